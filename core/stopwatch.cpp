@@ -1,0 +1,70 @@
+#include "core/stopwatch.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/ansi_text.h"
+
+namespace zub {
+namespace {
+
+constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+
+}  // namespace
+
+double EncodeTimeOfDay(const TimeOfDay& time) {
+    const std::int64_t ms = time.hour * 3'600'000LL + time.minute * 60'000LL +
+                            time.second * 1'000LL + time.millisecond;
+    return static_cast<double>(ms) / kMillisecondsPerDay;
+}
+
+std::int64_t ElapsedMilliseconds(double start, double now) {
+    const auto elapsed = static_cast<std::int64_t>(std::llround((now - start) * kMillisecondsPerDay));
+    return elapsed < 0 ? elapsed + kMillisecondsPerDay : elapsed;
+}
+
+ReadingText FormatReading(std::int64_t elapsed_ms) {
+    ReadingText text{};
+    const auto [end, error] = std::to_chars(text.bytes, text.bytes + sizeof text.bytes - 1,
+                                            elapsed_ms / 1000);
+    (void)error;  // the buffer holds any 64-bit number
+    *end = elapsed_ms % 1000 >= 500 ? '.' : ' ';
+    text.size = static_cast<std::size_t>(end - text.bytes) + 1;
+    return text;
+}
+
+std::string Stopwatch::SiblingFile(std::string_view extension) const {
+    return SiblingFileName(platform_.ExecutablePath(), extension,
+                           [this](unsigned char byte) { return platform_.IsLeadByte(byte); });
+}
+
+void Stopwatch::MarkStart() { start_time_ = Now(); }
+
+void Stopwatch::LoadWatchList() {
+    sound_file_ = SiblingFile(".wav");
+    watch_list_.Load(platform_, SiblingFile(".zub"));
+}
+
+void Stopwatch::Tick() {
+    const Color before = panel_.color();
+    if (IsWatchedWindowOpen()) {
+        panel_.set_color(clWindow);
+        const std::int64_t elapsed = ElapsedMilliseconds(start_time_, Now());
+        panel_.set_font_color(clWindowText);
+        panel_.set_caption(FormatReading(elapsed).view());
+        return;
+    }
+    panel_.set_color(clBtnFace);
+    if (before != clBtnFace) {
+        // The measurement has just ended: sound first, then freeze the reading.
+        platform_.PlaySoundFile(sound_file_);
+        std::string frozen(panel_.caption());  // a few bytes: no allocation
+        if (!frozen.empty()) {
+            frozen.back() = '.';
+            panel_.set_caption(frozen);
+        }
+    }
+    start_time_ = Now();
+}
+
+}  // namespace zub

@@ -1,0 +1,74 @@
+// The stopwatch tick: times how long a watched window stays open and shows it on the
+// reading panel as whole seconds with a half-second marker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/platform.h"
+#include "core/watch_list.h"
+
+namespace zub {
+
+// Colours are kept symbolic (system colour indices with the high bit set), so watching and
+// idle stay apart even where the system draws both alike.
+using Color = std::uint32_t;
+inline constexpr Color clWindow = 0x80000005;
+inline constexpr Color clWindowText = 0x80000008;
+inline constexpr Color clBtnFace = 0x8000000F;
+
+// The panel the reading is shown on. Reading back gives the value last assigned.
+class ReadingPanel {
+public:
+    virtual ~ReadingPanel() = default;
+    virtual Color color() const = 0;
+    virtual void set_color(Color color) = 0;
+    virtual std::string_view caption() const = 0;
+    virtual void set_caption(std::string_view caption) = 0;
+    virtual void set_font_color(Color color) = 0;
+};
+
+// A local time of day as a fraction of a day (1.0 is 24 hours).
+double EncodeTimeOfDay(const TimeOfDay& time);
+
+// Whole milliseconds from `start` to `now`; a clock reading earlier than the start is
+// taken as the next day (a measurement across midnight).
+std::int64_t ElapsedMilliseconds(double start, double now);
+
+// Whole seconds followed by the marker: '.' in the second half of a second, else a blank.
+struct ReadingText {
+    char bytes[24];
+    std::size_t size;
+    std::string_view view() const { return {bytes, size}; }
+};
+ReadingText FormatReading(std::int64_t elapsed_ms);
+
+class Stopwatch {
+public:
+    Stopwatch(Platform& platform, ReadingPanel& panel) : platform_(platform), panel_(panel) {}
+
+    // StartTime := now.
+    void MarkStart();
+    // Reads the watch list beside the executable; throws FileError as WatchList::Load does.
+    void LoadWatchList();
+    void ReleaseWatchList() { watch_list_.Clear(); }
+    // One timer tick.
+    void Tick();
+
+    bool IsWatchedWindowOpen() const { return watch_list_.IsWatchedWindowOpen(platform_); }
+    double StartTime() const { return start_time_; }
+    const WatchList& watch_list() const { return watch_list_; }
+
+private:
+    double Now() const { return EncodeTimeOfDay(platform_.LocalTime()); }
+    std::string SiblingFile(std::string_view extension) const;
+
+    Platform& platform_;
+    ReadingPanel& panel_;
+    WatchList watch_list_;
+    double start_time_ = 0.0;
+    std::string sound_file_;
+};
+
+}  // namespace zub

@@ -1,0 +1,32 @@
+// Every Japanese text of the program, once, as its Shift-JIS (code page 932) bytes.
+// Split literals ("\x83" "b") keep a following letter from joining the hex escape.
+#pragma once
+
+#include <string_view>
+
+namespace zub::texts {
+
+inline constexpr std::string_view kAppTitle = "ZUB Watch";
+
+// "H/PC へのｺﾋﾟｰと変換..." and "PC へのｺﾋﾟｰと変換...": the built-in watch list.
+inline constexpr std::string_view kBuiltInTitle1 =
+    "H/PC \x82\xD6\x82\xCC\xBA\xCB\xDF\xB0\x82\xC6\x95\xCF\x8A\xB7...";
+inline constexpr std::string_view kBuiltInTitle2 =
+    "PC \x82\xD6\x82\xCC\xBA\xCB\xDF\xB0\x82\xC6\x95\xCF\x8A\xB7...";
+
+// "ﾌｧｲﾙ %s を作成できません": a file cannot be created; %s is its path.
+inline constexpr std::string_view kCannotCreateBefore = "\xCC\xA7\xB2\xD9 ";
+inline constexpr std::string_view kCannotCreateAfter =
+    " \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// "ｽﾄﾘｰﾑへの書き込みｴﾗｰ": a file was created but not written in full.
+inline constexpr std::string_view kStreamWriteError =
+    "\xBD\xC4\xD8\xB0\xD1\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\xB4\xD7\xB0";
+
+// "ｺﾋﾟｰ(&C)": the copy command of the context menu.
+inline constexpr std::string_view kCopyCaption = "\xBA\xCB\xDF\xB0(&C)";
+
+// "ＭＳ ゴシック" (the reading) and "ＭＳ Ｐゴシック" (the form).
+inline constexpr std::string_view kReadingFontName = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
+inline constexpr std::string_view kFormFontName = "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N";
+
+}  // namespace zub::texts

@@ -1,0 +1,62 @@
+// In-memory stand-ins for the platform and the reading panel.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ansi_text.h"
+#include "core/platform.h"
+#include "core/stopwatch.h"
+
+namespace zub::testing {
+
+class FakePlatform : public Platform {
+public:
+    std::string executable_path = "C:\\Tools\\Timer.exe";
+    std::map<std::string, std::string> files;
+    std::set<std::string> unreadable;        // exist but cannot be opened (held open elsewhere)
+    std::size_t disk_space = std::string::npos;  // bytes a new file can take
+    std::set<std::string> open_windows;
+    std::vector<std::string> searched;       // titles asked for, in order
+    std::vector<std::string> played;         // sound files started
+    TimeOfDay now;
+
+    std::string ExecutablePath() override { return executable_path; }
+    bool IsLeadByte(unsigned char byte) override { return IsCp932LeadByte(byte); }
+
+    std::optional<std::string> ReadExistingFile(const std::string& path) override {
+        const auto file = files.find(path);
+        if (file == files.end() || unreadable.count(path)) return std::nullopt;
+        return file->second;
+    }
+    WriteOutcome CreateNewFile(const std::string& path, std::string_view bytes) override {
+        if (files.count(path)) return WriteOutcome::NotCreated;
+        files[path] = std::string(bytes.substr(0, disk_space));
+        return bytes.size() <= disk_space ? WriteOutcome::Written : WriteOutcome::ShortWrite;
+    }
+    void RemoveFile(const std::string& path) override { files.erase(path); }
+
+    bool TopLevelWindowExists(const std::string& title) override {
+        searched.push_back(title);
+        return open_windows.count(title) != 0;
+    }
+    TimeOfDay LocalTime() override { return now; }
+    void PlaySoundFile(const std::string& path) override { played.push_back(path); }
+};
+
+class FakePanel : public ReadingPanel {
+public:
+    Color background = clBtnFace;
+    Color font = clWindowText;
+    std::string text = "0.";
+
+    Color color() const override { return background; }
+    void set_color(Color color) override { background = color; }
+    std::string_view caption() const override { return text; }
+    void set_caption(std::string_view caption) override { text = caption; }
+    void set_font_color(Color color) override { font = color; }
+};
+
+}  // namespace zub::testing
