@@ -1,0 +1,29 @@
+# A private Wine for one run: its own prefix, its own X display and a wineserver that
+# stays up between programs. Sourced by the scripts; ends only what it started.
+zub_wine_start() {
+    ZUB_WINE_DIR=$(mktemp -d /tmp/zubw-wine.XXXXXX)
+    export WINEPREFIX="$ZUB_WINE_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    ZUB_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    wineserver -p
+    # Wine has no font named as the program's; the IPA Gothic family stands in for them.
+    local key='HKCU\Software\Wine\Fonts\Replacements'
+    /usr/lib/wine/wine64 reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg add "$key" /v "ＭＳ Ｐゴシック" /d "IPAPGothic" /f >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg add "$key" /v "MS Shell Dlg" /d "IPAPGothic" /f >/dev/null 2>&1
+    echo "== Wine prefix $WINEPREFIX on display $DISPLAY"
+}
+
+zub_wine_stop() {
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+    [ -n "${ZUB_XVFB_PID:-}" ] && kill "$ZUB_XVFB_PID" 2>/dev/null && wait "$ZUB_XVFB_PID" 2>/dev/null
+    [ -n "${ZUB_WINE_DIR:-}" ] && rm -rf "$ZUB_WINE_DIR"
+    ZUB_XVFB_PID= ZUB_WINE_DIR=
+}
