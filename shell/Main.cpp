@@ -1,0 +1,94 @@
+#include "shell/Main.h"
+
+#include <commctrl.h>
+
+#include "core/texts.h"
+
+namespace zub {
+
+TZUBWMain* ZUBWMain = nullptr;
+
+namespace {
+
+constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT kTimer1Interval = 100;
+constexpr int kClientWidth = 136, kClientHeight = 29;
+constexpr POINT kDesignedPosition = {814, 613};
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+constexpr const char* kHint = "ZUB Watch 1.00\r\n(C) 2026 The ZUB Watch developers";
+
+}  // namespace
+
+TZUBWMain::TZUBWMain(Application& application, Platform& platform)
+    : Window(static_cast<ErrorReporter&>(application)),
+      application_(application),
+      panel1_(application, "0."),
+      watch_(platform, panel1_) {
+    LoadForm();
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        application_.ReportException(&error);
+    }
+}
+
+TZUBWMain::~TZUBWMain() {
+    if (handle()) ::DestroyWindow(handle());
+}
+
+void TZUBWMain::LoadForm() {
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    const RECT bounds{kDesignedPosition.x, kDesignedPosition.y, kDesignedPosition.x + frame.right - frame.left,
+                      kDesignedPosition.y + frame.bottom - frame.top};
+    Create("TZUBWMain", kExStyle, kStyle, texts::kAppTitle.data(), bounds, application_.handle());
+    panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight});
+    panel1_.on_resize = [this] { Panel1Resize(); };
+    ::SetTimer(handle(), kTimer1, kTimer1Interval, nullptr);
+}
+
+LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_TIMER: if (wparam == kTimer1) Timer1Timer(); return 0;
+    case WM_SIZE: OnSize(); return 0;
+    case WM_DESTROY: FormDestroy(); ::PostQuitMessage(0); return 0;
+    }
+    return Window::HandleMessage(message, wparam, lparam);
+}
+
+void TZUBWMain::FormCreate() {
+    watch_.MarkStart();
+    ::SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetHint(kHint);
+    watch_.LoadWatchList();
+}
+
+void TZUBWMain::Timer1Timer() { watch_.Tick(); }
+
+void TZUBWMain::Panel1Resize() { panel1_.set_font_height(-panel1_.height()); }
+
+void TZUBWMain::FormDestroy() { watch_.ReleaseWatchList(); }
+
+void TZUBWMain::SetHint(const char* hint) {
+    // The hint shows over the whole client area while the program's window is active.
+    const HWND tooltip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0,
+                                           0, 0, handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(handle());
+    tool.lpszText = const_cast<char*>(hint);
+    ::SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, 400);  // honours the line break
+}
+
+void TZUBWMain::OnSize() {
+    // The panel fills the client area.
+    RECT client{};
+    ::GetClientRect(handle(), &client);
+    ::SetWindowPos(panel1_.handle(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace zub

@@ -1,0 +1,49 @@
+// The main form: a small sizeable tool window whose whole client area is the reading.
+#pragma once
+
+#include "core/platform.h"
+#include "core/stopwatch.h"
+#include "shell/panel.h"
+#include "shell/window.h"
+
+namespace zub {
+
+class TZUBWMain final : public Window {
+public:
+    // Loads the form (window, panel, timer), then runs FormCreate; an error that leaves
+    // FormCreate is shown in the error box and the form goes on.
+    TZUBWMain(Application& application, Platform& platform);
+    // Closing runs FormDestroy while the form is still whole.
+    ~TZUBWMain() override;
+
+    // The reading panel.
+    Panel& Panel1() { return panel1_; }
+
+    // The watch logic's state, reached through the form.
+    double StartTime() const { return watch_.StartTime(); }
+    const WatchList& watch_list() const { return watch_.watch_list(); }
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    // Event handlers.
+    void FormCreate();
+    void Timer1Timer();
+    void Panel1Resize();
+    void FormDestroy();
+
+    bool IsWatchedWindowOpen() const { return watch_.IsWatchedWindowOpen(); }
+    void LoadForm();
+    void SetHint(const char* hint);
+    void OnSize();
+
+    Application& application_;
+    Panel panel1_;
+    Stopwatch watch_;
+};
+
+// The one form of the program.
+extern TZUBWMain* ZUBWMain;
+
+}  // namespace zub

@@ -1,0 +1,20 @@
+// The program's entry: the application, the one form, and the message loop.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "core/texts.h"
+#include "shell/Main.h"
+#include "shell/win32_platform.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    zub::Application application(zub::texts::kAppTitle);
+    zub::Win32Platform platform;
+    zub::TZUBWMain form(application, platform);
+    zub::ZUBWMain = &form;
+    const int exit_code = application.Run(form.handle(), show_command);
+    zub::ZUBWMain = nullptr;
+    return exit_code;
+}

@@ -1,0 +1,94 @@
+#include "shell/panel.h"
+
+#include "core/texts.h"
+
+namespace zub {
+
+COLORREF ResolveColor(Color color) {
+    return (color & 0x80000000u) ? ::GetSysColor(static_cast<int>(color & 0xFF)) : static_cast<COLORREF>(color);
+}
+
+Panel::Panel(ErrorReporter& errors, std::string_view caption) : Window(errors), caption_(caption) {}
+
+void Panel::CreateIn(HWND parent, RECT bounds) {
+    set_font_height(-27);
+    Create("ZUBWPanel", 0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, caption_.c_str(), bounds, parent,
+           CS_HREDRAW | CS_VREDRAW);
+}
+
+void Panel::set_color(Color color) {
+    if (color == color_) return;
+    color_ = color;
+    ::InvalidateRect(handle(), nullptr, FALSE);
+}
+
+void Panel::set_caption(std::string_view caption) {
+    if (caption == caption_) return;
+    caption_.assign(caption);
+    ::SetWindowTextA(handle(), caption_.c_str());
+    ::InvalidateRect(handle(), nullptr, FALSE);
+}
+
+void Panel::set_font_color(Color color) {
+    if (color == font_color_) return;
+    font_color_ = color;
+    ::InvalidateRect(handle(), nullptr, FALSE);
+}
+
+void Panel::set_font_height(int height) {
+    if (height == font_height_ && font_) return;
+    LOGFONTA font{};
+    font.lfHeight = height;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    texts::kReadingFontName.copy(font.lfFaceName, sizeof font.lfFaceName - 1);
+    font_.reset(::CreateFontIndirectA(&font));
+    font_height_ = height;
+    ::InvalidateRect(handle(), nullptr, FALSE);
+}
+
+int Panel::height() const {
+    RECT client{};
+    ::GetClientRect(handle(), &client);
+    return client.bottom - client.top;
+}
+
+void Panel::PaintContent(HDC dc) const {
+    RECT inner{};
+    ::GetClientRect(handle(), &inner);
+    ::DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+
+    const HGDIOBJ old_font = ::SelectObject(dc, font_.get());
+    SIZE letter_w{}, text{};
+    ::GetTextExtentPoint32A(dc, "W", 1, &letter_w);
+    ::GetTextExtentPoint32A(dc, caption_.data(), static_cast<int>(caption_.size()), &text);
+    ::SetTextColor(dc, ResolveColor(font_color_));
+    ::SetBkColor(dc, ResolveColor(color_));
+    // One opaque draw fills the background and the text together: no flicker.
+    const int x = inner.right - text.cx;
+    const int y = inner.top + (inner.bottom - inner.top - letter_w.cy) / 2;
+    ::ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &inner, caption_.data(), static_cast<UINT>(caption_.size()),
+                  nullptr);
+    ::SelectObject(dc, old_font);
+}
+
+LRESULT Panel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_ERASEBKGND: return 1;  // painting covers every pixel
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_PRINTCLIENT: PaintContent(reinterpret_cast<HDC>(wparam)); return 0;
+    case WM_NCHITTEST: return HTTRANSPARENT;  // mouse input belongs to the form
+    case WM_WINDOWPOSCHANGED:
+        if (on_resize) on_resize();
+        break;
+    }
+    return Window::HandleMessage(message, wparam, lparam);
+}
+
+void Panel::OnPaint() {
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(handle(), &paint);
+    PaintContent(dc);
+    ::EndPaint(handle(), &paint);
+}
+
+}  // namespace zub

@@ -1,0 +1,53 @@
+// The reading panel: a child window that shows its caption flush right, centred on the
+// height of the letter W, on a symbolic system colour inside a one-pixel lowered bevel.
+// Its window text is the caption, so any process can read it with WM_GETTEXT.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/stopwatch.h"
+#include "shell/handles.h"
+#include "shell/window.h"
+
+namespace zub {
+
+// The RGB value of a colour: a system colour index when the high bit is set.
+COLORREF ResolveColor(Color color);
+
+class Panel final : public Window, public ReadingPanel {
+public:
+    Panel(ErrorReporter& errors, std::string_view caption);
+    void CreateIn(HWND parent, RECT bounds);
+
+    Color color() const override { return color_; }
+    void set_color(Color color) override;
+    std::string_view caption() const override { return caption_; }
+    void set_caption(std::string_view caption) override;
+    void set_font_color(Color color) override;
+
+    // The font's height in the platform's convention: negative is the character height.
+    int font_height() const { return font_height_; }
+    void set_font_height(int height);
+    int height() const;
+
+    // Draws the whole panel; also used to render it into memory.
+    void PaintContent(HDC dc) const;
+
+    // Runs after every change of the panel window's position, size, stacking or visibility.
+    std::function<void()> on_resize;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    void OnPaint();
+
+    std::string caption_;
+    Color color_ = clBtnFace;
+    Color font_color_ = clWindowText;
+    int font_height_ = 0;
+    UniqueFont font_;
+};
+
+}  // namespace zub

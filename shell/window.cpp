@@ -1,0 +1,114 @@
+#include "shell/window.h"
+
+#include "core/ansi_text.h"
+
+namespace zub {
+
+Window::~Window() {
+    if (handle_) ::DestroyWindow(handle_);
+}
+
+void Window::Create(const char* class_name, DWORD ex_style, DWORD style, const char* title, RECT bounds,
+                    HWND parent, UINT class_style, int background) {
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSEXA window_class{};
+    if (!::GetClassInfoExA(instance, class_name, &window_class)) {
+        window_class = {};
+        window_class.cbSize = sizeof window_class;
+        window_class.style = class_style;
+        window_class.lpfnWndProc = Procedure;
+        window_class.hInstance = instance;
+        window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        window_class.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(1));
+        window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+        window_class.lpszClassName = class_name;
+        ::RegisterClassExA(&window_class);
+    }
+    ::CreateWindowExA(ex_style, class_name, title, style, bounds.left, bounds.top, bounds.right - bounds.left,
+                      bounds.bottom - bounds.top, parent, nullptr, instance, this);
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    return ::DefWindowProcA(handle_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        self->handle_ = window;
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Window*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcA(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        self->handle_ = nullptr;
+        return ::DefWindowProcA(window, message, wparam, lparam);
+    }
+    // No exception may unwind through the system's frames: report it and carry on.
+    try {
+        return self->HandleMessage(message, wparam, lparam);
+    } catch (const std::exception& error) {
+        self->errors_.ReportException(&error);
+    } catch (...) {
+        self->errors_.ReportException(nullptr);
+    }
+    return 0;
+}
+
+Application::Application(std::string_view title)
+    : Window(static_cast<ErrorReporter&>(*this)), title_(title) {
+    // Zero size in the middle of the screen, as it is never meant to be seen.
+    const LONG x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    Create("ZUBWApplication", 0, WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+           title_.c_str(), {x, y, x, y}, nullptr);
+}
+
+void Application::ShowError(std::string_view message) noexcept {
+    try {
+        const std::string text =
+            ErrorBoxText(message, [](unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; });
+        ::MessageBoxA(handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ::MessageBoxA(handle(), "Out of memory.", title_.c_str(), MB_OK | MB_ICONERROR);
+    }
+}
+
+void Application::ReportException(const std::exception* error) noexcept {
+    ShowError(error ? error->what() : "Unknown error");
+}
+
+int Application::Run(HWND main_form, int show_command) {
+    main_form_ = main_form;
+    if (show_command == SW_SHOWMINNOACTIVE) {
+        // Only the taskbar button: the form shows when the program is restored.
+        ::ShowWindow(handle(), SW_SHOWMINNOACTIVE);
+    } else {
+        ::ShowWindow(handle(), SW_SHOWNORMAL);
+        ::ShowWindow(main_form, show_command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    }
+    MSG message;
+    while (::IsWindow(main_form) && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+    main_form_ = nullptr;
+    return 0;
+}
+
+LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {0, 0}; return 0;
+    case WM_SIZE: OnSize(wparam); break;
+    case WM_CLOSE: if (main_form_) ::PostMessageA(main_form_, WM_CLOSE, 0, 0); return 0;
+    }
+    return Window::HandleMessage(message, wparam, lparam);
+}
+
+void Application::OnSize(WPARAM kind) {
+    if (!main_form_) return;
+    if (kind == SIZE_MINIMIZED) ::ShowWindow(main_form_, SW_HIDE);
+    else if (kind == SIZE_RESTORED && !::IsWindowVisible(main_form_)) ::ShowWindow(main_form_, SW_SHOW);
+}
+
+}  // namespace zub

@@ -1,0 +1,73 @@
+// Our small window layer: a window object bound to its HWND, whose one message handler
+// reads like a table of messages, and the application that owns the program's windows.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace zub {
+
+// Where an exception that leaves a message handler is reported.
+class ErrorReporter {
+public:
+    virtual void ReportException(const std::exception* error) noexcept = 0;
+
+protected:
+    ~ErrorReporter() = default;
+};
+
+class Window {
+public:
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    HWND handle() const { return handle_; }
+
+protected:
+    explicit Window(ErrorReporter& errors) : errors_(errors) {}
+    virtual ~Window();
+
+    // Registers the class when needed and creates the window bound to this object.
+    void Create(const char* class_name, DWORD ex_style, DWORD style, const char* title, RECT bounds,
+                HWND parent, UINT class_style = 0, int background = COLOR_BTNFACE);
+    // The window's messages; the default handling for the rest.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    ErrorReporter& errors() const { return errors_; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+    ErrorReporter& errors_;
+    HWND handle_ = nullptr;
+};
+
+// The program's application window: of zero size and never seen, it carries the title,
+// gives the taskbar button, owns the form, the clipboard and the error boxes, and
+// hides the form while it is minimised.
+class Application final : public ErrorReporter, public Window {
+public:
+    explicit Application(std::string_view title);
+    ~Application() override = default;
+
+    const std::string& title() const { return title_; }
+    // The standard error box: the message with its closing '.', the title, the error icon.
+    void ShowError(std::string_view message) noexcept;
+    void ReportException(const std::exception* error) noexcept override;
+
+    // Shows the main form as the launcher asked and runs the message loop until the form
+    // is gone. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE are honoured.
+    int Run(HWND main_form, int show_command);
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    void OnSize(WPARAM kind);
+
+    std::string title_;
+    HWND main_form_ = nullptr;
+};
+
+}  // namespace zub
