@@ -33,6 +33,12 @@ ReadingText FormatReading(std::int64_t elapsed_ms) {
     return text;
 }
 
+std::string CopiedReading(std::string_view reading) {
+    std::string text(reading);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.erase(dot, 1);
+    return text;
+}
+
 std::string Stopwatch::SiblingFile(std::string_view extension) const {
     return SiblingFileName(platform_.ExecutablePath(), extension,
                            [this](unsigned char byte) { return platform_.IsLeadByte(byte); });

@@ -44,6 +44,9 @@ struct ReadingText {
 };
 ReadingText FormatReading(std::int64_t elapsed_ms);
 
+// The reading as it is copied: without its first '.'.
+std::string CopiedReading(std::string_view reading);
+
 class Stopwatch {
 public:
     Stopwatch(Platform& platform, ReadingPanel& panel) : platform_(platform), panel_(panel) {}

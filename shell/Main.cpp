@@ -1,8 +1,10 @@
 #include "shell/Main.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "core/texts.h"
+#include "shell/clipboard.h"
 
 namespace zub {
 
@@ -16,6 +18,7 @@ constexpr int kClientWidth = 136, kClientHeight = 29;
 constexpr POINT kDesignedPosition = {814, 613};
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+constexpr WORD kCopy1ShortCut = 16451;  // Ctrl+C
 constexpr const char* kHint = "ZUB Watch 1.00\r\n(C) 2026 The ZUB Watch developers";
 
 }  // namespace
@@ -46,6 +49,8 @@ void TZUBWMain::LoadForm() {
     panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight});
     panel1_.on_resize = [this] { Panel1Resize(); };
     ::SetTimer(handle(), kTimer1, kTimer1Interval, nullptr);
+    popup_menu1_.Add({std::string(texts::kCopyCaption), kCopy1ShortCut, [this] { Copy1Click(); }});
+    Panel1Resize();  // from the first display on, the font follows the panel
 }
 
 LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -53,6 +58,10 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER: if (wparam == kTimer1) Timer1Timer(); return 0;
     case WM_SIZE: OnSize(); return 0;
     case WM_DESTROY: FormDestroy(); ::PostQuitMessage(0); return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: OnKeyDown(static_cast<WORD>(wparam)); break;  // then the default handling
+    case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;
+    case WM_CONTEXTMENU: return 0;  // the menu opens from the key and button handling alone
     }
     return Window::HandleMessage(message, wparam, lparam);
 }
@@ -69,6 +78,33 @@ void TZUBWMain::Timer1Timer() { watch_.Tick(); }
 void TZUBWMain::Panel1Resize() { panel1_.set_font_height(-panel1_.height()); }
 
 void TZUBWMain::FormDestroy() { watch_.ReleaseWatchList(); }
+
+void TZUBWMain::Copy1Click() { PutTextOnClipboard(application_.handle(), CopiedReading(panel1_.caption())); }
+
+void TZUBWMain::FormKeyDown(WORD& key, WORD shift) {
+    if (shift == kShortCutShift && key == VK_F10) PopupAtClientOrigin();
+    if (shift == kShortCutCtrl && key == VK_INSERT) Copy1Click();
+}
+
+void TZUBWMain::OnKeyDown(WORD key) {
+    const WORD shift = ModifiersHeld();
+    // The menu's shortcuts come first; a key they take goes no further.
+    if (popup_menu1_.RunShortCut(key, shift)) return;
+    FormKeyDown(key, shift);
+    if (key == VK_APPS && shift == 0) PopupAtClientOrigin();
+}
+
+void TZUBWMain::OnRightButtonUp(LPARAM client_point) {
+    POINT point{GET_X_LPARAM(client_point), GET_Y_LPARAM(client_point)};
+    ::ClientToScreen(handle(), &point);
+    popup_menu1_.Popup(handle(), point);
+}
+
+void TZUBWMain::PopupAtClientOrigin() {
+    POINT origin{0, 0};
+    ::ClientToScreen(handle(), &origin);
+    popup_menu1_.Popup(handle(), origin);
+}
 
 void TZUBWMain::SetHint(const char* hint) {
     // The hint shows over the whole client area while the program's window is active.

@@ -4,6 +4,7 @@
 #include "core/platform.h"
 #include "core/stopwatch.h"
 #include "shell/panel.h"
+#include "shell/popup_menu.h"
 #include "shell/window.h"
 
 namespace zub {
@@ -32,14 +33,20 @@ private:
     void Timer1Timer();
     void Panel1Resize();
     void FormDestroy();
+    void Copy1Click();
+    void FormKeyDown(WORD& key, WORD shift);
 
     bool IsWatchedWindowOpen() const { return watch_.IsWatchedWindowOpen(); }
     void LoadForm();
     void SetHint(const char* hint);
     void OnSize();
+    void OnKeyDown(WORD key);
+    void OnRightButtonUp(LPARAM client_point);
+    void PopupAtClientOrigin();
 
     Application& application_;
     Panel panel1_;
+    PopupMenu popup_menu1_;
     Stopwatch watch_;
 };
 

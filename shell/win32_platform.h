@@ -5,7 +5,7 @@
 
 namespace zub {
 
-class Win32Platform final : public Platform {
+class Win32Platform : public Platform {
 public:
     std::string ExecutablePath() override;
     bool IsLeadByte(unsigned char byte) override;

@@ -18,6 +18,9 @@ zub_wine_start() {
     /usr/lib/wine/wine64 reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
     /usr/lib/wine/wine64 reg add "$key" /v "ＭＳ Ｐゴシック" /d "IPAPGothic" /f >/dev/null 2>&1
     /usr/lib/wine/wine64 reg add "$key" /v "MS Shell Dlg" /d "IPAPGothic" /f >/dev/null 2>&1
+    # No window manager runs here: without this Wine waits two seconds for one whenever a
+    # window is hidden or destroyed.
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     echo "== Wine prefix $WINEPREFIX on display $DISPLAY"
 }
 

@@ -17,6 +17,14 @@ TEST(FormatReading, ShowsWholeSecondsAndTheHalfSecondMarker) {
     for (const auto& c : cases) EXPECT_EQ(FormatReading(c.ms).view(), c.reading) << c.ms;
 }
 
+TEST(CopiedReading, DropsOnlyTheFirstPeriod) {
+    const struct {
+        const char* reading;
+        const char* copied;
+    } cases[] = {{"0.", "0"}, {"37.", "37"}, {"12 ", "12 "}, {"1.2.", "12."}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(CopiedReading(c.reading), c.copied) << c.reading;
+}
+
 TEST(ElapsedMilliseconds, IsExactForClockReadingsOfOneDay) {
     const TimeOfDay start{13, 59, 58, 123};
     const struct {

@@ -1,0 +1,57 @@
+#include "shell/popup_menu.h"
+
+namespace zub {
+
+WORD ModifiersHeld() {
+    WORD modifiers = 0;
+    if (::GetKeyState(VK_SHIFT) < 0) modifiers |= kShortCutShift;
+    if (::GetKeyState(VK_CONTROL) < 0) modifiers |= kShortCutCtrl;
+    if (::GetKeyState(VK_MENU) < 0) modifiers |= kShortCutAlt;
+    return modifiers;
+}
+
+std::string ShortCutText(WORD shortcut) {
+    std::string text;
+    if (shortcut & kShortCutShift) text += "Shift+";
+    if (shortcut & kShortCutCtrl) text += "Ctrl+";
+    if (shortcut & kShortCutAlt) text += "Alt+";
+    const BYTE key = LOBYTE(shortcut);
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+        text += static_cast<char>(key);
+    } else {
+        char name[64] = {};
+        const UINT scan_code = ::MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+        ::GetKeyNameTextA(static_cast<LONG>(scan_code << 16), name, sizeof name);
+        text += name;
+    }
+    return text;
+}
+
+void PopupMenu::Add(Item item) {
+    std::string text = item.caption;
+    if (item.shortcut) text += '\t' + ShortCutText(item.shortcut);
+    items_.push_back(std::move(item));
+    // Command ids start at 1: TrackPopupMenu answers 0 for "nothing chosen".
+    ::AppendMenuA(menu_.get(), MF_STRING, items_.size(), text.c_str());
+}
+
+bool PopupMenu::RunShortCut(WORD key, WORD modifiers) const {
+    const WORD shortcut = static_cast<WORD>(modifiers | key);
+    for (const Item& item : items_) {
+        if (item.shortcut == shortcut) {
+            item.on_click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void PopupMenu::Popup(HWND owner, POINT screen_point) const {
+    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu_.get(),
+                                                           TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
+                                                               TPM_RETURNCMD | TPM_NONOTIFY,
+                                                           screen_point.x, screen_point.y, 0, owner, nullptr));
+    if (chosen >= 1 && chosen <= items_.size()) items_[chosen - 1].on_click();
+}
+
+}  // namespace zub

@@ -1,0 +1,44 @@
+// A context menu of plain items, each with a caption, an optional shortcut and a command.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/handles.h"
+
+namespace zub {
+
+// A shortcut: a virtual key in the low byte with these modifier flags.
+inline constexpr WORD kShortCutShift = 0x2000, kShortCutCtrl = 0x4000, kShortCutAlt = 0x8000;
+
+// The modifiers held now, as shortcut flags.
+WORD ModifiersHeld();
+// "Shift+", "Ctrl+" and "Alt+", in that order, before the key's name: 0x4043 is "Ctrl+C".
+std::string ShortCutText(WORD shortcut);
+
+class PopupMenu {
+public:
+    struct Item {
+        std::string caption;
+        WORD shortcut = 0;
+        std::function<void()> on_click;
+    };
+
+    void Add(Item item);
+    // Runs the command whose shortcut is this key with exactly these modifiers.
+    bool RunShortCut(WORD key, WORD modifiers) const;
+    // Opens the menu with its top-left corner at a screen point and runs the chosen command.
+    // Messages, timer ticks among them, go on being handled while it is open.
+    void Popup(HWND owner, POINT screen_point) const;
+
+    HMENU handle() const { return menu_.get(); }
+
+private:
+    UniqueMenu menu_{::CreatePopupMenu()};
+    std::vector<Item> items_;
+};
+
+}  // namespace zub

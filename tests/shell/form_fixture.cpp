@@ -1,0 +1,106 @@
+#include "form_fixture.h"
+
+#include "core/texts.h"
+#include "shell/handles.h"
+
+namespace zub::testing {
+
+TempFolder::TempFolder() {
+    static int counter = 0;
+    char base[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, base);
+    path_ = std::string(base) + "zubw-form-" + std::to_string(::GetCurrentProcessId()) + "-" +
+            std::to_string(counter++);
+    ::CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = ::FindFirstFileA((path_ + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do ::DeleteFileA((path_ + "\\" + entry.cFileName).c_str());
+        while (::FindNextFileA(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryA(path_.c_str());
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    if (!file) return "(missing)";
+    std::string bytes(1 << 16, '\0');
+    DWORD read = 0;
+    ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    bytes.resize(read);
+    return bytes;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MSG message;
+        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) continue;
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void PumpFor(std::chrono::milliseconds duration) {
+    PumpUntil([] { return false; }, duration);
+}
+
+ErrorBoxWatcher::ErrorBoxWatcher()
+    : thread_([this] {
+          while (!stop_) {
+              const HWND box = ::FindWindowA("#32770", texts::kAppTitle.data());
+              if (box) {
+                  char text[1024] = {};
+                  ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                  if (!text_ready_) {
+                      text_ = text;
+                      text_ready_ = true;
+                  }
+                  ++boxes_;
+                  ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  while (::IsWindow(box) && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+      }) {}
+
+ErrorBoxWatcher::~ErrorBoxWatcher() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::string ErrorBoxWatcher::text() const { return text_ready_ ? text_ : std::string("(no box)"); }
+
+void FormTest::SetUp() { platform.executable_path = folder.File("Timer.exe"); }
+
+void FormTest::TearDown() {
+    form.reset();
+    application.reset();
+}
+
+void FormTest::CreateForm(const char* watch_list) {
+    if (watch_list) WriteWholeFile(watch_list_file(), watch_list);
+    application = std::make_unique<Application>(texts::kAppTitle);
+    form = std::make_unique<TZUBWMain>(*application, platform);
+    ::ShowWindow(application->handle(), SW_SHOWNORMAL);
+    ::ShowWindow(form->handle(), SW_SHOWNORMAL);
+    PumpFor(std::chrono::milliseconds(50));
+}
+
+}  // namespace zub::testing

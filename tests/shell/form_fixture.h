@@ -1,0 +1,82 @@
+// The main form created inside a test, on the real Win32 services but with the executable
+// path moved into a temporary folder, and a message pump the test drives.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "shell/Main.h"
+#include "shell/win32_platform.h"
+
+namespace zub::testing {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+std::string ReadWholeFile(const std::string& path);
+
+class TestPlatform : public Win32Platform {
+public:
+    std::string executable_path;
+    std::function<void()> before_search;  // may throw, to fail a tick
+
+    std::string ExecutablePath() override { return executable_path; }
+    bool TopLevelWindowExists(const std::string& title) override {
+        if (before_search) before_search();
+        return Win32Platform::TopLevelWindowExists(title);
+    }
+};
+
+// Handles this thread's messages until `done` answers true or the time is up; a quit
+// message from a closed form is dropped.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+void PumpFor(std::chrono::milliseconds duration);
+
+// A message box captioned "ZUB Watch": its text, read and dismissed from another thread
+// while this one sits in the box's modal loop.
+class ErrorBoxWatcher {
+public:
+    ErrorBoxWatcher();
+    ~ErrorBoxWatcher();
+    std::string text() const;
+    int boxes() const { return boxes_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> boxes_{0};
+    std::string text_;
+    mutable std::atomic<bool> text_ready_{false};
+    std::thread thread_;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Creates and shows the form; the watch list file holds `watch_list` unless it is null.
+    void CreateForm(const char* watch_list = "");
+    std::string watch_list_file() const { return folder.File("Timer.zub"); }
+
+    TempFolder folder;
+    TestPlatform platform;
+    std::unique_ptr<Application> application;
+    std::unique_ptr<TZUBWMain> form;
+};
+
+}  // namespace zub::testing

@@ -1,0 +1,173 @@
+// The main form inside the test process: its window, its reading panel, its error reports.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "core/texts.h"
+#include "form_fixture.h"
+#include "shell/handles.h"
+
+namespace zub::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+RECT ClientRect(HWND window) {
+    RECT rect{};
+    ::GetClientRect(window, &rect);
+    return rect;
+}
+
+void SetClientSize(HWND window, int width, int height) {
+    RECT frame{0, 0, width, height};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongPtrA(window, GWL_EXSTYLE)));
+    ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+}
+
+// The panel drawn into a memory bitmap, as its paint function draws it.
+class Rendering {
+public:
+    explicit Rendering(HWND panel) {
+        const RECT client = ClientRect(panel);
+        width_ = client.right;
+        height_ = client.bottom;
+        const HDC screen = ::GetDC(nullptr);
+        dc_ = ::CreateCompatibleDC(screen);
+        bitmap_ = ::CreateCompatibleBitmap(screen, width_, height_);
+        ::ReleaseDC(nullptr, screen);
+        old_ = ::SelectObject(dc_, bitmap_);
+        ::SendMessageA(panel, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_), PRF_CLIENT);
+    }
+    ~Rendering() {
+        ::SelectObject(dc_, old_);
+        ::DeleteObject(bitmap_);
+        ::DeleteDC(dc_);
+    }
+    COLORREF at(int x, int y) const { return ::GetPixel(dc_, x, y); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool HasColorIn(COLORREF color, int left, int right) const {
+        for (int x = left; x < right; ++x)
+            for (int y = 1; y < height_ - 1; ++y)
+                if (at(x, y) == color) return true;
+        return false;
+    }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    int width_, height_;
+};
+
+TEST_F(FormTest, OpensAtTheTopLeftCornerWithTheReadingFillingIt) {
+    CreateForm("nothing open\r\n");
+    RECT window{};
+    ::GetWindowRect(form->handle(), &window);
+    EXPECT_EQ(window.left, 0);
+    EXPECT_EQ(window.top, 0);
+    const RECT client = ClientRect(form->handle());
+    EXPECT_EQ(client.right, 136);
+    EXPECT_EQ(client.bottom, 29);
+    EXPECT_EQ(ClientRect(form->Panel1().handle()).bottom, 29);
+
+    char caption[32] = {};
+    ::SendMessageA(form->Panel1().handle(), WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption));
+    EXPECT_STREQ(caption, "0.");
+    ::GetWindowTextA(form->handle(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "ZUB Watch");
+    EXPECT_EQ(::GetWindow(form->handle(), GW_OWNER), application->handle());
+    EXPECT_TRUE(::GetWindowLongPtrA(form->handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+TEST_F(FormTest, TheReadingFontFollowsThePanelHeightOnly) {
+    CreateForm();
+    EXPECT_EQ(form->Panel1().font_height(), -29);  // never the designed -27
+    SetClientSize(form->handle(), 136, 89);
+    PumpFor(milliseconds(50));
+    EXPECT_EQ(form->Panel1().font_height(), -89);
+    SetClientSize(form->handle(), 400, 89);
+    PumpFor(milliseconds(50));
+    EXPECT_EQ(form->Panel1().font_height(), -89);
+    EXPECT_EQ(ClientRect(form->Panel1().handle()).right, 400);
+}
+
+TEST_F(FormTest, ThePanelShowsItsStateColourAndAFlushRightReading) {
+    CreateForm();
+    Panel& panel = form->Panel1();
+    {
+        const Rendering idle(panel.handle());
+        EXPECT_EQ(idle.at(idle.width() / 4, idle.height() / 2), ::GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(idle.at(0, 0), ::GetSysColor(COLOR_BTNSHADOW));  // the lowered bevel
+        EXPECT_EQ(idle.at(idle.width() - 1, idle.height() - 1), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        // The text sits at the right: ink in the right quarter, none in the left half.
+        EXPECT_TRUE(idle.HasColorIn(::GetSysColor(COLOR_WINDOWTEXT), idle.width() * 3 / 4, idle.width() - 1));
+        EXPECT_FALSE(idle.HasColorIn(::GetSysColor(COLOR_WINDOWTEXT), 1, idle.width() / 2));
+    }
+    panel.set_color(clWindow);
+    const Rendering watching(panel.handle());
+    EXPECT_EQ(watching.at(watching.width() / 4, watching.height() / 2), ::GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(FormTest, ThePanelRepaintsOnlyWhenSomethingShownChanges) {
+    CreateForm();
+    Panel& panel = form->Panel1();
+    const auto invalidated = [&] { return ::GetUpdateRect(panel.handle(), nullptr, FALSE) != FALSE; };
+    ::ValidateRect(panel.handle(), nullptr);
+    panel.set_caption("0.");
+    panel.set_color(clBtnFace);
+    panel.set_font_color(clWindowText);
+    panel.set_font_height(panel.font_height());
+    EXPECT_FALSE(invalidated());
+    panel.set_caption("1 ");
+    EXPECT_TRUE(invalidated());
+    ::ValidateRect(panel.handle(), nullptr);
+    panel.set_color(clWindow);
+    EXPECT_TRUE(invalidated());
+}
+
+TEST_F(FormTest, AMissingWatchListIsWrittenAndItsTitlesWatched) {
+    CreateForm(nullptr);
+    EXPECT_EQ(ReadWholeFile(watch_list_file()), std::string(texts::kBuiltInTitle1) + "\r\n" +
+                                                    std::string(texts::kBuiltInTitle2) + "\r\n");
+    EXPECT_EQ(form->watch_list().titles().size(), 2u);
+}
+
+TEST_F(FormTest, AFailedFallbackWriteIsReportedAndTheProgramRunsOn) {
+    WriteWholeFile(watch_list_file(), "Mine\r\n");
+    const UniqueFile holder(::CreateFileA(watch_list_file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                          nullptr));
+    ASSERT_TRUE(holder);
+    ErrorBoxWatcher boxes;
+    CreateForm(nullptr);
+    EXPECT_EQ(boxes.text(), std::string(texts::kCannotCreateBefore) + watch_list_file() +
+                                std::string(texts::kCannotCreateAfter) + ".");
+    EXPECT_EQ(form->watch_list().titles().size(), 2u);
+    EXPECT_TRUE(::IsWindowVisible(form->handle()));
+    EXPECT_NE(form->StartTime(), 0.0);
+}
+
+TEST_F(FormTest, AnErrorInATickIsReportedOnceAndTheTicksGoOn) {
+    int searches = 0;
+    platform.before_search = [&] {
+        if (++searches == 2) throw std::runtime_error("Search failed");
+    };
+    ErrorBoxWatcher boxes;
+    CreateForm("Some title\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return searches >= 6; }));
+    EXPECT_EQ(boxes.text(), "Search failed.");
+    EXPECT_EQ(boxes.boxes(), 1);
+}
+
+TEST_F(FormTest, ClosingTheFormRunsFormDestroyAndLeavesTheWatchListFileAlone) {
+    CreateForm("A\r\nB\r\n");
+    ::SendMessageA(form->handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(form->handle()));
+    EXPECT_TRUE(form->watch_list().titles().empty());
+    EXPECT_EQ(ReadWholeFile(watch_list_file()), "A\r\nB\r\n");
+}
+
+}  // namespace
+}  // namespace zub::testing
