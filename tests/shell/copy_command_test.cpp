@@ -1,0 +1,230 @@
+// The copy command, the context menu and the keys that reach them, inside the test process.
+// Keys are sent as messages with the thread's keyboard state set to the modifiers held.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "core/texts.h"
+#include "form_fixture.h"
+#include "shell/popup_menu.h"
+
+namespace zub::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string ClipboardText() {
+    if (!::OpenClipboard(nullptr)) return "(clipboard busy)";
+    std::string text = "(no text)";
+    if (const HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
+            text = bytes;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const char* text) {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+    memcpy(::GlobalLock(block), text, strlen(text) + 1);
+    ::GlobalUnlock(block);
+    ::SetClipboardData(CF_TEXT, block);
+    ::CloseClipboard();
+}
+
+// Presses a key on the form with exactly these modifiers held (shortcut flags).
+void PressKey(HWND form, WORD key, WORD modifiers) {
+    BYTE state[256] = {};
+    if (modifiers & kShortCutShift) state[VK_SHIFT] = 0x80;
+    if (modifiers & kShortCutCtrl) state[VK_CONTROL] = 0x80;
+    if (modifiers & kShortCutAlt) state[VK_MENU] = 0x80;
+    ::SetKeyboardState(state);
+    const UINT message = (modifiers & kShortCutAlt) || key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    ::SendMessageA(form, message, key, 1);
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+}
+
+// Watches, from another thread, for the context menus the form opens; each one is handed
+// to `while_open` and then closed with Escape (or by what `while_open` did).
+class MenuWatcher {
+public:
+    explicit MenuWatcher(HWND form, std::function<void(HWND menu)> while_open = {})
+        : form_(form), while_open_(std::move(while_open)), thread_([this] { Watch(); }) {}
+    ~MenuWatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    int menus() const { return menus_; }
+    POINT last_corner() const { return {corner_x_, corner_y_}; }
+
+private:
+    static HWND OpenMenu() {
+        const HWND menu = ::FindWindowA("#32768", nullptr);
+        return menu && ::IsWindowVisible(menu) ? menu : nullptr;
+    }
+    void Watch() {
+        while (!stop_) {
+            if (const HWND menu = OpenMenu()) {
+                RECT rect{};
+                ::GetWindowRect(menu, &rect);
+                corner_x_ = rect.left;
+                corner_y_ = rect.top;
+                ++menus_;
+                if (while_open_) while_open_(menu);
+                if (OpenMenu() == menu) ::PostMessageA(form_, WM_KEYDOWN, VK_ESCAPE, 0);
+                while (OpenMenu() == menu) std::this_thread::sleep_for(milliseconds(5));
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+    HWND form_;
+    std::function<void(HWND)> while_open_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> menus_{0};
+    std::atomic<LONG> corner_x_{-1}, corner_y_{-1};
+    std::thread thread_;
+};
+
+POINT ClientToScreenPoint(HWND window, POINT point) {
+    ::ClientToScreen(window, &point);
+    return point;
+}
+
+TEST(ShortCutText, NamesTheModifiersInOrderBeforeTheKey) {
+    EXPECT_EQ(ShortCutText(16451), "Ctrl+C");
+    EXPECT_EQ(ShortCutText(kShortCutShift | kShortCutCtrl | kShortCutAlt | 'C'), "Shift+Ctrl+Alt+C");
+    EXPECT_EQ(ShortCutText(kShortCutAlt | '7'), "Alt+7");
+}
+
+class CopyCommand : public FormTest {};
+
+TEST_F(CopyCommand, CopiesTheReadingWithoutItsFirstPeriod) {
+    CreateForm();
+    const struct {
+        const char* reading;
+        const char* copied;
+    } cases[] = {{"0.", "0"}, {"37.", "37"}, {"12.", "12"}, {"12 ", "12 "}};
+    for (const auto& c : cases) {
+        form->Panel1().set_caption(c.reading);
+        SetClipboardText("before");
+        PressKey(form->handle(), 'C', kShortCutCtrl);
+        EXPECT_EQ(ClipboardText(), c.copied) << "Ctrl+C on " << c.reading;
+        SetClipboardText("before");
+        PressKey(form->handle(), VK_INSERT, kShortCutCtrl);
+        EXPECT_EQ(ClipboardText(), c.copied) << "Ctrl+Insert on " << c.reading;
+    }
+}
+
+TEST_F(CopyCommand, OtherModifiersDoNotCopy) {
+    CreateForm();
+    const struct {
+        WORD key, modifiers;
+    } keys[] = {
+        {'C', kShortCutCtrl | kShortCutShift}, {'C', 0},
+        {VK_INSERT, kShortCutCtrl | kShortCutShift}, {VK_INSERT, kShortCutShift}, {VK_INSERT, kShortCutAlt},
+    };
+    for (const auto& k : keys) {
+        SetClipboardText("before");
+        PressKey(form->handle(), k.key, k.modifiers);
+        EXPECT_EQ(ClipboardText(), "before") << k.key << " with " << k.modifiers;
+    }
+}
+
+TEST_F(CopyCommand, AClipboardHeldElsewhereStaysAsItWas) {
+    CreateForm();
+    SetClipboardText("held");
+    std::atomic<bool> opened{false}, release{false};
+    std::thread holder([&] {
+        opened = ::OpenClipboard(nullptr) != FALSE;
+        while (!release) std::this_thread::sleep_for(milliseconds(5));
+        if (opened) ::CloseClipboard();
+    });
+    while (!opened) std::this_thread::sleep_for(milliseconds(5));
+    PressKey(form->handle(), 'C', kShortCutCtrl);
+    release = true;
+    holder.join();
+    EXPECT_EQ(ClipboardText(), "held");
+    EXPECT_TRUE(::IsWindow(form->handle()));
+}
+
+class ContextMenu : public FormTest {};
+
+TEST_F(ContextMenu, HoldsTheCopyItemWithItsShortCut) {
+    CreateForm();
+    bool checked = false;
+    MenuWatcher watcher(form->handle(), [&](HWND menu) {
+        const HMENU items = reinterpret_cast<HMENU>(::SendMessageA(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
+        char text[64] = {};
+        ::GetMenuStringA(items, 0, text, sizeof text, MF_BYPOSITION);
+        EXPECT_EQ(std::string(text), std::string(texts::kCopyCaption) + "\tCtrl+C");
+        EXPECT_EQ(::GetMenuItemCount(items), 1);
+        checked = true;
+    });
+    PressKey(form->handle(), VK_F10, kShortCutShift);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ContextMenu, OpensOnceForEachWayToIt) {
+    CreateForm();
+    const POINT origin = ClientToScreenPoint(form->handle(), {0, 0});
+    const POINT pointer = ClientToScreenPoint(form->handle(), {30, 12});
+    const struct {
+        const char* input;
+        std::function<void()> press;
+        int menus;
+        POINT corner;
+    } cases[] = {
+        {"Shift+F10", [&] { PressKey(form->handle(), VK_F10, kShortCutShift); }, 1, origin},
+        {"context-menu key", [&] { PressKey(form->handle(), VK_APPS, 0); }, 1, origin},
+        {"right button", [&] { ::SendMessageA(form->handle(), WM_RBUTTONUP, 0, MAKELPARAM(30, 12)); }, 1, pointer},
+        {"Ctrl+Shift+F10", [&] { PressKey(form->handle(), VK_F10, kShortCutCtrl | kShortCutShift); }, 0, {}},
+        {"Alt+Shift+F10", [&] { PressKey(form->handle(), VK_F10, kShortCutAlt | kShortCutShift); }, 0, {}},
+        {"Shift+context-menu key", [&] { PressKey(form->handle(), VK_APPS, kShortCutShift); }, 0, {}},
+    };
+    for (const auto& c : cases) {
+        MenuWatcher watcher(form->handle());
+        c.press();
+        PumpFor(milliseconds(300));  // a second menu, from a context-menu request, would open here
+        EXPECT_EQ(watcher.menus(), c.menus) << c.input;
+        if (c.menus) {
+            EXPECT_EQ(watcher.last_corner().x, c.corner.x) << c.input;
+            EXPECT_EQ(watcher.last_corner().y, c.corner.y) << c.input;
+        }
+    }
+}
+
+TEST_F(ContextMenu, TheReadingCountsWhileTheMenuIsOpenAndCIsTheCopyKey) {
+    const std::string title = "Watched while the menu is open " + std::to_string(::GetCurrentProcessId());
+    CreateForm((title + "\r\n").c_str());
+    const HWND watched = ::CreateWindowExA(0, "STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                           nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return form->Panel1().caption() == "0."; }));
+    std::vector<std::string> readings;
+    MenuWatcher watcher(form->handle(), [&](HWND) {
+        for (int i = 0; i < 12; ++i) {
+            char text[16] = {};
+            ::SendMessageTimeoutA(form->Panel1().handle(), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                  SMTO_BLOCK, 1000, nullptr);
+            if (readings.empty() || readings.back() != text) readings.push_back(text);
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+        ::PostMessageA(form->handle(), WM_KEYDOWN, 'C', 0);
+        ::PostMessageA(form->handle(), WM_CHAR, 'c', 0);
+    });
+    SetClipboardText("before");
+    PressKey(form->handle(), VK_F10, kShortCutShift);
+    EXPECT_GE(readings.size(), 2u) << "the reading stood still while the menu was open";
+    const std::string copied = ClipboardText();
+    EXPECT_NE(copied, "before");
+    EXPECT_EQ(copied, CopiedReading(form->Panel1().caption()));
+    ::DestroyWindow(watched);
+}
+
+}  // namespace
+}  // namespace zub::testing
