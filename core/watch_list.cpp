@@ -8,6 +8,11 @@ namespace zub {
 
 std::vector<std::string> SplitTitles(std::string_view bytes) {
     std::vector<std::string> titles;
+    // Count the line ends first (CR LF as one) so that a long list is laid out once.
+    std::size_t line_ends = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        line_ends += bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
+    titles.reserve(line_ends + 1);
     const auto is_line_end = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
     auto cursor = bytes.begin();
     while (cursor != bytes.end() && *cursor != '\0') {
