@@ -1,9 +1,9 @@
 # Installs what the build and Wine need, when missing. Sourced by the scripts.
-zub_install_deps() {
-    local packages=(cmake g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb
-                    locales fonts-ipafont-gothic x11-utils imagemagick binutils-mingw-w64-i686)
+
+# Installs the named Debian packages that are not installed yet.
+zub_install_packages() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
     if ((${#missing[@]})); then
@@ -11,6 +11,11 @@ zub_install_deps() {
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     fi
+}
+
+zub_install_deps() {
+    zub_install_packages cmake g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb \
+        locales fonts-ipafont-gothic x11-utils imagemagick binutils-mingw-w64-i686 python3 clang libclang-rt-14-dev
     # Wine takes the ANSI code page (932) from the Unix locale, which glibc must know.
     if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
         echo "== generating the ja_JP.UTF-8 locale"
