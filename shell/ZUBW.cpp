@@ -14,7 +14,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
     zub::Win32Platform platform;
     zub::TZUBWMain form(application, platform);
     zub::ZUBWMain = &form;
-    const int exit_code = application.Run(form.handle(), show_command);
+    application.set_main_form(form.handle());
+    const int exit_code = application.Run(show_command);
     zub::ZUBWMain = nullptr;
     return exit_code;
 }

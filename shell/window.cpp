@@ -78,21 +78,19 @@ void Application::ReportException(const std::exception* error) noexcept {
     ShowError(error ? error->what() : "Unknown error");
 }
 
-int Application::Run(HWND main_form, int show_command) {
-    main_form_ = main_form;
+int Application::Run(int show_command) {
     if (show_command == SW_SHOWMINNOACTIVE) {
         // Only the taskbar button: the form shows when the program is restored.
         ::ShowWindow(handle(), SW_SHOWMINNOACTIVE);
     } else {
         ::ShowWindow(handle(), SW_SHOWNORMAL);
-        ::ShowWindow(main_form, show_command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        ::ShowWindow(main_form_, show_command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     }
     MSG message;
-    while (::IsWindow(main_form) && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (::IsWindow(main_form_) && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);
         ::DispatchMessageA(&message);
     }
-    main_form_ = nullptr;
     return 0;
 }
 

@@ -56,9 +56,11 @@ public:
     void ShowError(std::string_view message) noexcept;
     void ReportException(const std::exception* error) noexcept override;
 
+    // The form whose closing ends the program, and which hides while the program is minimised.
+    void set_main_form(HWND form) { main_form_ = form; }
     // Shows the main form as the launcher asked and runs the message loop until the form
     // is gone. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE are honoured.
-    int Run(HWND main_form, int show_command);
+    int Run(int show_command);
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;

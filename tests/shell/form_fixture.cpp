@@ -98,6 +98,7 @@ void FormTest::CreateForm(const char* watch_list) {
     if (watch_list) WriteWholeFile(watch_list_file(), watch_list);
     application = std::make_unique<Application>(texts::kAppTitle);
     form = std::make_unique<TZUBWMain>(*application, platform);
+    application->set_main_form(form->handle());
     ::ShowWindow(application->handle(), SW_SHOWNORMAL);
     ::ShowWindow(form->handle(), SW_SHOWNORMAL);
     PumpFor(std::chrono::milliseconds(50));

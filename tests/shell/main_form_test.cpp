@@ -1,5 +1,6 @@
 // The main form inside the test process: its window, its reading panel, its error reports.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,40 @@ TEST_F(FormTest, OpensAtTheTopLeftCornerWithTheReadingFillingIt) {
     EXPECT_STREQ(caption, "ZUB Watch");
     EXPECT_EQ(::GetWindow(form->handle(), GW_OWNER), application->handle());
     EXPECT_TRUE(::GetWindowLongPtrA(form->handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
+    CreateForm();
+    HWND tooltip = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            char name[64] = {};
+            ::GetClassNameA(window, name, sizeof name);
+            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tooltip));
+    ASSERT_NE(tooltip, nullptr);
+    char text[128] = {};
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = text;
+    ASSERT_TRUE(::SendMessageA(tooltip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(tool.hwnd, form->handle());
+    EXPECT_EQ(std::string(text).rfind("ZUB Watch 1.00\r\n", 0), 0u) << text;
+    EXPECT_GT(std::string(text).size(), std::string("ZUB Watch 1.00\r\n").size());
+}
+
+TEST_F(FormTest, MinimisingTheProgramHidesTheFormAndRestoringShowsIt) {
+    CreateForm();
+    ::ShowWindow(application->handle(), SW_MINIMIZE);
+    PumpFor(milliseconds(50));
+    EXPECT_FALSE(::IsWindowVisible(form->handle()));
+    ::ShowWindow(application->handle(), SW_RESTORE);
+    PumpFor(milliseconds(50));
+    EXPECT_TRUE(::IsWindowVisible(form->handle()));
 }
 
 TEST_F(FormTest, TheReadingFontFollowsThePanelHeightOnly) {
