@@ -7,6 +7,7 @@
 #include "core/texts.h"
 #include "form_fixture.h"
 #include "shell/handles.h"
+#include "tests/support/process_counters.h"
 
 namespace zub::testing {
 namespace {
@@ -127,6 +128,24 @@ TEST_F(FormTest, TheReadingFontFollowsThePanelHeightOnly) {
     PumpFor(milliseconds(50));
     EXPECT_EQ(form->Panel1().font_height(), -89);
     EXPECT_EQ(ClientRect(form->Panel1().handle()).right, 400);
+}
+
+TEST_F(FormTest, ResizingThousandsOfTimesLeavesNoGdiObjectBehind) {
+    CreateForm();
+    // The panel alone is resized: the same font work as a resized window, without the
+    // window system's round trips for the frame.
+    const HWND panel = form->Panel1().handle();
+    const auto resize_and_count = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            ::SetWindowPos(panel, nullptr, 0, 0, 136 + i % 7, 29 + i % 60, SWP_NOZORDER | SWP_NOACTIVATE);
+            ::UpdateWindow(panel);
+        }
+        PumpFor(milliseconds(20));
+        return GdiObjectCount(::GetCurrentProcess());
+    };
+    const int warmed_up = resize_and_count(100);
+    ASSERT_GT(warmed_up, 0) << "the GDI table could not be read";
+    EXPECT_EQ(resize_and_count(5000), warmed_up);
 }
 
 TEST_F(FormTest, ThePanelShowsItsStateColourAndAFlushRightReading) {
