@@ -23,6 +23,7 @@ public:
     // The watch logic's state, reached through the form.
     double StartTime() const { return watch_.StartTime(); }
     const WatchList& watch_list() const { return watch_.watch_list(); }
+    bool IsWatchedWindowOpen() const { return watch_.IsWatchedWindowOpen(); }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -36,7 +37,6 @@ private:
     void Copy1Click();
     void FormKeyDown(WORD& key, WORD shift);
 
-    bool IsWatchedWindowOpen() const { return watch_.IsWatchedWindowOpen(); }
     void LoadForm();
     void SetHint(const char* hint);
     void OnSize();

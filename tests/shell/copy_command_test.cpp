@@ -204,7 +204,7 @@ TEST_F(ContextMenu, TheReadingCountsWhileTheMenuIsOpenAndCIsTheCopyKey) {
     CreateForm((title + "\r\n").c_str());
     const HWND watched = ::CreateWindowExA(0, "STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                            nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return form->Panel1().caption() == "0."; }));
+    ASSERT_TRUE(form->IsWatchedWindowOpen());
     std::vector<std::string> readings;
     MenuWatcher watcher(form->handle(), [&](HWND) {
         for (int i = 0; i < 12; ++i) {
