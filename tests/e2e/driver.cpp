@@ -1,0 +1,446 @@
+#include "tests/e2e/driver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+
+namespace zub::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD kPollMs = 10;
+constexpr UINT kMessageTimeoutMs = 5000;
+
+std::string ModuleFolder() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    // The last '\' that is a character of its own, not the trail byte of a double-byte one.
+    std::size_t separator = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (::IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (path[i] == '\\') separator = i;
+    }
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+std::string LongPath(const std::string& path) {
+    const DWORD size = ::GetLongPathNameA(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::string long_path(size, '\0');
+    const DWORD length = ::GetLongPathNameA(path.c_str(), long_path.data(), size);
+    if (length == 0 || length >= size) return path;
+    long_path.resize(length);
+    return long_path;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string full = path + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                ::SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                // A program that has just ended may still have its image open for a moment.
+                WaitUntil([&] { return ::DeleteFileA(full.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND; },
+                          Duration(5000));
+            }
+        } while (::FindNextFileA(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryA(path.c_str());
+}
+
+LRESULT CALLBACK TitledWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) {
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    return ::DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, Duration deadline) {
+    const auto end = Clock::now() + deadline;
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= end) return false;
+        ::Sleep(kPollMs);
+    }
+}
+
+// --- Files --------------------------------------------------------------------------------
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = bytes.empty() ||
+                    (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size());
+    ::CloseHandle(file);
+    return ok;
+}
+
+std::optional<ULONGLONG> LastWriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+HeldFile::HeldFile(const std::string& path)
+    : handle_(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {}
+
+HeldFile::~HeldFile() {
+    if (held()) ::CloseHandle(handle_);
+}
+
+std::string HeldFile::Read() const {
+    std::string bytes;
+    if (!held() || ::SetFilePointer(handle_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(handle_, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    return bytes;
+}
+
+TempFolder::TempFolder(std::string_view hint) {
+    static std::atomic<int> counter{0};
+    char base[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof base, base);
+    std::string parent = LongPath(std::string(base, length));
+    if (!parent.empty() && parent.back() == '\\') parent.pop_back();
+    for (;;) {
+        std::string path = parent + "\\zubw-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                           std::to_string(counter++);
+        if (!hint.empty()) path += "-" + std::string(hint);
+        if (::CreateDirectoryA(path.c_str(), nullptr)) {
+            path_ = LongPath(path);
+            return;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return;  // path_ stays empty: every use fails
+    }
+}
+
+TempFolder::~TempFolder() {
+    if (!path_.empty()) RemoveTree(path_);
+}
+
+std::string TempFolder::File(std::string_view name) const { return path_ + "\\" + std::string(name); }
+
+// --- Windows of other processes -----------------------------------------------------------
+
+std::optional<std::string> WindowText(HWND window) {
+    char text[1024] = {};
+    DWORD_PTR length = 0;
+    if (!window || !::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                          SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+        return std::nullopt;
+    return std::string(text, length < sizeof text ? length : sizeof text - 1);
+}
+
+std::string ClassName(HWND window) {
+    char name[256] = {};
+    const int length = ::GetClassNameA(window, name, sizeof name);
+    return std::string(name, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+std::vector<HWND> TopLevelWindows(DWORD process_id, const char* class_name) {
+    struct Search {
+        DWORD process_id;
+        const char* class_name;
+        std::vector<HWND> found;
+    } search{process_id, class_name, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM lparam) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lparam);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s.process_id && ClassName(window) == s.class_name) s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+RECT ClientRectOnScreen(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+ScreenGrab::ScreenGrab(const RECT& area) {
+    width_ = area.right > area.left ? area.right - area.left : 0;
+    height_ = area.bottom > area.top ? area.bottom - area.top : 0;
+    if (width_ == 0 || height_ == 0) return;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        const HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::BitBlt(memory, 0, 0, width_, height_, screen, area.left, area.top, SRCCOPY);
+        ::GdiFlush();
+        const auto* bgrx = static_cast<const BYTE*>(bits);
+        pixels_.resize(static_cast<std::size_t>(width_) * height_);
+        for (std::size_t i = 0; i < pixels_.size(); ++i)
+            pixels_[i] = RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]);
+        ::SelectObject(memory, old);
+    }
+    if (bitmap) ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    if (pixels_.empty()) width_ = height_ = 0;
+}
+
+COLORREF ScreenGrab::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+RECT ScreenGrab::Bounds(const std::function<bool(COLORREF)>& ink) const {
+    RECT bounds{width_, height_, 0, 0};
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (ink(At(x, y))) {
+                bounds.left = std::min<LONG>(bounds.left, x);
+                bounds.top = std::min<LONG>(bounds.top, y);
+                bounds.right = std::max<LONG>(bounds.right, x + 1);
+                bounds.bottom = std::max<LONG>(bounds.bottom, y + 1);
+            }
+    if (bounds.right <= bounds.left) return RECT{};
+    return bounds;
+}
+
+bool IsDark(COLORREF color) {
+    return color != CLR_INVALID && GetRValue(color) < 0x60 && GetGValue(color) < 0x60 && GetBValue(color) < 0x60;
+}
+
+TitledWindow::TitledWindow(std::string title) {
+    std::promise<HWND> opened;
+    std::future<HWND> window = opened.get_future();
+    thread_ = std::thread([this, title = std::move(title), &opened]() mutable {
+        WNDCLASSA window_class{};
+        window_class.lpfnWndProc = TitledWindowProc;
+        window_class.hInstance = ::GetModuleHandleA(nullptr);
+        window_class.lpszClassName = "ZubwE2eTitledWindow";
+        ::RegisterClassA(&window_class);  // fails harmlessly once it is registered
+        const HWND created = ::CreateWindowExA(0, window_class.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
+                                               0, 0, 200, 100, nullptr, nullptr, window_class.hInstance, nullptr);
+        opened.set_value(created);
+        if (!created) return;
+        MSG message;
+        while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+    });
+    window_ = window.get();
+    if (!window_) thread_.join();
+}
+
+void TitledWindow::Close() {
+    if (!thread_.joinable()) return;
+    ::PostMessageA(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+    window_ = nullptr;
+}
+
+std::string UniqueTitle(std::string_view prefix) {
+    static std::atomic<int> counter{0};
+    return std::string(prefix) + " " + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
+}
+
+// --- The program --------------------------------------------------------------------------
+
+std::string ProgramPath() { return ModuleFolder() + "\\ZUBW.exe"; }
+
+ProgramUnderTest::ProgramUnderTest(std::string_view folder_hint)
+    : folder_(folder_hint), exe_path_(folder_.File("ZUBW.exe")) {
+    ::CopyFileA(ProgramPath().c_str(), exe_path_.c_str(), TRUE);
+}
+
+ProgramUnderTest::~ProgramUnderTest() { Close(); }
+
+bool ProgramUnderTest::Start(WORD show_command) {
+    Close();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show_command;
+    PROCESS_INFORMATION info{};
+    std::string command_line = "\"" + exe_path_ + "\"";
+    if (!::CreateProcessA(exe_path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder_.path().c_str(), &startup, &info))
+        return false;
+    ::CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    process_id_ = info.dwProcessId;
+    return true;
+}
+
+bool ProgramUnderTest::IsRunning() const {
+    return process_ && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+bool ProgramUnderTest::WaitUntilRunning(Duration deadline) const {
+    return WaitUntil(
+        [&] {
+            const HWND application = Application();
+            return !IsRunning() || (application && ::IsWindowVisible(application));
+        },
+        deadline) &&
+           IsRunning();
+}
+
+bool ProgramUnderTest::WaitUntilFormShown(Duration deadline) const {
+    return WaitUntil(
+        [&] {
+            const HWND form = Form();
+            return !IsRunning() || (form && ::IsWindowVisible(form));
+        },
+        deadline) &&
+           IsRunning();
+}
+
+HWND ProgramUnderTest::Application() const {
+    const auto windows = TopLevelWindows(process_id_, "ZUBWApplication");
+    return windows.empty() ? nullptr : windows.front();
+}
+
+HWND ProgramUnderTest::Form() const {
+    const auto windows = TopLevelWindows(process_id_, "TZUBWMain");
+    return windows.empty() ? nullptr : windows.front();
+}
+
+HWND ProgramUnderTest::Panel() const {
+    const HWND form = Form();
+    return form ? ::FindWindowExA(form, nullptr, "ZUBWPanel", nullptr) : nullptr;
+}
+
+HWND ProgramUnderTest::WaitForWindow(const char* class_name, Duration deadline) const {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            const auto windows = TopLevelWindows(process_id_, class_name);
+            found = windows.empty() ? nullptr : windows.front();
+            return found || !IsRunning();
+        },
+        deadline);
+    return found;
+}
+
+std::optional<std::string> ProgramUnderTest::Reading() const {
+    const HWND panel = Panel();
+    return panel ? WindowText(panel) : std::nullopt;
+}
+
+bool ProgramUnderTest::WaitForReading(std::string_view expected, Duration deadline) const {
+    return WaitUntil([&] { return Reading() == expected; }, deadline);
+}
+
+std::optional<COLORREF> ProgramUnderTest::PanelBackground() const {
+    const HWND panel = Panel();
+    if (!panel || !::IsWindowVisible(panel)) return std::nullopt;
+    const RECT area = ClientRectOnScreen(panel);
+    // Inside the one-pixel bevel, at mid height: the reading is drawn flush right.
+    const ScreenGrab grab({area.left + 3, area.top + (area.bottom - area.top) / 2, area.left + 4,
+                           area.top + (area.bottom - area.top) / 2 + 1});
+    if (grab.width() == 0) return std::nullopt;
+    return grab.At(0, 0);
+}
+
+std::optional<DWORD> ProgramUnderTest::Close(HWND window, Duration deadline) {
+    if (!process_) return std::nullopt;
+    std::optional<DWORD> exit_code;
+    if (IsRunning()) {
+        if (!window) window = Form();
+        if (window) ::PostMessageA(window, WM_CLOSE, 0, 0);
+        if (!window || ::WaitForSingleObject(process_, static_cast<DWORD>(deadline.count())) != WAIT_OBJECT_0) {
+            ::TerminateProcess(process_, 0xDEAD);
+            ::WaitForSingleObject(process_, 10'000);
+            Release();
+            return std::nullopt;
+        }
+    }
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process_, &code)) exit_code = code;
+    Release();
+    return exit_code;
+}
+
+void ProgramUnderTest::Release() {
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    process_id_ = 0;
+}
+
+ReadingLog::ReadingLog(const ProgramUnderTest& program) : program_(program) { Sample(); }
+
+void ReadingLog::Sample() {
+    const auto reading = program_.Reading();
+    if (reading && (readings_.empty() || readings_.back() != *reading)) readings_.push_back(*reading);
+}
+
+bool ReadingLog::RecordUntil(std::string_view expected, Duration deadline) {
+    return WaitUntil(
+        [&] {
+            Sample();
+            return !readings_.empty() && readings_.back() == expected;
+        },
+        deadline);
+}
+
+void ReadingLog::RecordFor(Duration duration) {
+    WaitUntil(
+        [&] {
+            Sample();
+            return false;
+        },
+        duration);
+}
+
+std::string Describe(const std::vector<std::string>& readings) {
+    std::string text;
+    for (const auto& reading : readings) text += (text.empty() ? "\"" : " -> \"") + reading + "\"";
+    return text.empty() ? "(none)" : text;
+}
+
+}  // namespace zub::e2e

@@ -1,0 +1,203 @@
+// Drives ZUBW.exe from another process, as a user and the programs around it would:
+// a copy of the program in a folder of its own, started with a chosen show command,
+// its windows found by class and process, its reading read with WM_GETTEXT, watched
+// windows opened and closed, and the screen looked at.
+//
+// Everything here waits for conditions with generous deadlines and never judges a time:
+// the machines these tests run on are shared and Wine starts processes slowly.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace zub::e2e {
+
+using Duration = std::chrono::milliseconds;
+inline constexpr Duration kDeadline{20'000};
+
+// Polls `condition` until it holds or `deadline` has passed; true when it held.
+bool WaitUntil(const std::function<bool()>& condition, Duration deadline = kDeadline);
+
+// --- Files --------------------------------------------------------------------------------
+
+// A file's bytes, or nothing when it cannot be opened for reading.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, std::string_view bytes);
+// The file's last write time (100 ns units), or nothing when it has no such file.
+std::optional<ULONGLONG> LastWriteTime(const std::string& path);
+
+// A file opened with no sharing, as another program that has it open would hold it:
+// nobody else can open it, for reading or writing, until this object goes.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // The file's bytes, read through this handle.
+    std::string Read() const;
+
+private:
+    HANDLE handle_;
+};
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    // `hint` becomes part of the folder's name (ANSI bytes: Japanese names are welcome).
+    explicit TempFolder(std::string_view hint = "");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The full long path, without a closing '\'.
+    const std::string& path() const { return path_; }
+    std::string File(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// --- Windows of other processes -----------------------------------------------------------
+
+// A window's text through WM_GETTEXT, which also reaches controls of other processes;
+// nothing when the window does not answer in time.
+std::optional<std::string> WindowText(HWND window);
+std::string ClassName(HWND window);
+// The top-level windows (hidden ones too) of one process with this class name.
+std::vector<HWND> TopLevelWindows(DWORD process_id, const char* class_name);
+// Client rectangle in screen coordinates.
+RECT ClientRectOnScreen(HWND window);
+
+// A copy of part of the screen.
+class ScreenGrab {
+public:
+    explicit ScreenGrab(const RECT& area);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The colour at (x, y) relative to the grabbed area's top-left corner.
+    COLORREF At(int x, int y) const;
+    // The smallest rectangle holding every pixel for which `ink` holds; empty when none.
+    RECT Bounds(const std::function<bool(COLORREF)>& ink) const;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<COLORREF> pixels_;
+};
+
+// True for colours much darker than the window colours: text drawn in black.
+bool IsDark(COLORREF color);
+
+// A hidden top-level window with the given title, such as a watched program shows, on a
+// thread of its own with its own message pump. It is open once the constructor returns.
+class TitledWindow {
+public:
+    explicit TitledWindow(std::string title);
+    ~TitledWindow() { Close(); }
+    TitledWindow(const TitledWindow&) = delete;
+    TitledWindow& operator=(const TitledWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    // Destroys the window; it is gone once this returns.
+    void Close();
+
+private:
+    void Pump(std::string title);
+
+    HWND window_ = nullptr;
+    std::thread thread_;
+};
+
+// A title no other window has: the prefix, this process and a counter.
+std::string UniqueTitle(std::string_view prefix);
+
+// --- The program --------------------------------------------------------------------------
+
+// ZUBW.exe beside the running test executable.
+std::string ProgramPath();
+
+// A copy of ZUBW.exe in a fresh folder, started (and started again) by this object and
+// ended by it. The folder goes with the object.
+class ProgramUnderTest {
+public:
+    explicit ProgramUnderTest(std::string_view folder_hint = "");
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    const std::string& folder() const { return folder_.path(); }
+    const std::string& exe_path() const { return exe_path_; }
+    // ZUBW.zub beside the copy.
+    std::string watch_list_path() const { return folder_.File("ZUBW.zub"); }
+    bool WriteWatchList(std::string_view bytes) const { return WriteFileBytes(watch_list_path(), bytes); }
+
+    // Starts the copy with this show command (STARTUPINFO.wShowWindow); false when it did not start.
+    bool Start(WORD show_command = SW_SHOWNORMAL);
+    DWORD process_id() const { return process_id_; }
+    HANDLE process() const { return process_; }
+    bool IsRunning() const;
+
+    // Waits until the program has loaded and is running its message loop: its
+    // application window is shown. False when that did not happen by the deadline.
+    bool WaitUntilRunning(Duration deadline = kDeadline) const;
+    // Waits until the form is shown.
+    bool WaitUntilFormShown(Duration deadline = kDeadline) const;
+
+    // The program's windows, once they exist; null when they do not (yet).
+    HWND Application() const;
+    HWND Form() const;
+    HWND Panel() const;
+    // A top-level window of the program of this class, waited for.
+    HWND WaitForWindow(const char* class_name, Duration deadline = kDeadline) const;
+
+    // The reading: the panel's text.
+    std::optional<std::string> Reading() const;
+    bool WaitForReading(std::string_view expected, Duration deadline = kDeadline) const;
+    // The panel's background colour on the screen, left of the reading.
+    std::optional<COLORREF> PanelBackground() const;
+
+    // Ends the program: WM_CLOSE to `window` (the form when null) and a wait for the
+    // process to end; TerminateProcess when it has not ended by the deadline. The exit
+    // code, or nothing when the program had to be terminated (or was not running).
+    std::optional<DWORD> Close(HWND window = nullptr, Duration deadline = kDeadline);
+
+private:
+    void Release();
+
+    TempFolder folder_;
+    std::string exe_path_;
+    HANDLE process_ = nullptr;
+    DWORD process_id_ = 0;
+};
+
+// Every reading of a program in turn, as a user watching it would see them: each
+// change is recorded once. The first entry is the reading when recording starts.
+class ReadingLog {
+public:
+    explicit ReadingLog(const ProgramUnderTest& program);
+
+    // Records until `expected` shows; false when it did not by the deadline.
+    bool RecordUntil(std::string_view expected, Duration deadline = kDeadline);
+    // Records for this long, whatever shows.
+    void RecordFor(Duration duration);
+    const std::vector<std::string>& readings() const { return readings_; }
+
+private:
+    void Sample();
+
+    const ProgramUnderTest& program_;
+    std::vector<std::string> readings_;
+};
+
+// The readings in a form fit for a failure message: "0." -> "0 " -> ...
+std::string Describe(const std::vector<std::string>& readings);
+
+}  // namespace zub::e2e

@@ -1,0 +1,51 @@
+// A watch list file the program can neither read nor create: the error box, and the
+// program going on with its built-in titles.
+#include <gtest/gtest.h>
+
+#include "core/texts.h"
+#include "tests/e2e/driver.h"
+
+namespace zub::e2e {
+namespace {
+
+TEST(ErrorBox, AHeldWatchListIsReportedAndTheBuiltInTitlesAreWatched) {
+    // "表示": the path in the message is Shift-JIS too.
+    ProgramUnderTest program("\x95\x5C\x8E\xA6");
+    const std::string file = program.watch_list_path();
+    ASSERT_TRUE(program.WriteWatchList("Mine\r\n"));
+    HeldFile held(file);
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(program.Start());
+
+    const HWND box = program.WaitForWindow("#32770");
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_EQ(ClassName(::GetWindow(box, GW_OWNER)), "ZUBWApplication");
+    EXPECT_EQ(WindowText(box), "ZUB Watch");
+    // "ﾌｧｲﾙ <path> を作成できません."
+    EXPECT_EQ(WindowText(::GetDlgItem(box, 0xFFFF)),
+              std::string(texts::kCannotCreateBefore) + file + std::string(texts::kCannotCreateAfter) + ".");
+    EXPECT_EQ(held.Read(), "Mine\r\n");
+
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+    ASSERT_TRUE(program.WaitUntilFormShown()) << "the program did not go on after the box";
+    EXPECT_FALSE(::IsWindow(box));
+    EXPECT_EQ(held.Read(), "Mine\r\n");
+
+    // Each built-in title starts a measurement.
+    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE);
+    for (std::string_view title : {texts::kBuiltInTitle1, texts::kBuiltInTitle2}) {
+        SCOPED_TRACE(testing::Message() << "built-in title " << (title == texts::kBuiltInTitle1 ? 1 : 2));
+        ReadingLog log(program);
+        {
+            TitledWindow watched{std::string(title)};
+            EXPECT_TRUE(log.RecordUntil("0 ")) << Describe(log.readings());
+        }
+        // Ended before the next one opens.
+        EXPECT_TRUE(WaitUntil([&] { return program.PanelBackground() == idle; }));
+    }
+    EXPECT_EQ(program.Close(), 0u);
+    EXPECT_EQ(held.Read(), "Mine\r\n");
+}
+
+}  // namespace
+}  // namespace zub::e2e

@@ -1,0 +1,53 @@
+// A measurement as a user sees it: a listed window opens, the reading counts whole
+// seconds with the half-second marker, and when the window has gone the reading stops.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace zub::e2e {
+namespace {
+
+using Readings = std::vector<std::string>;
+
+TEST(Measurement, CountsWhileAListedWindowIsOpenAndFreezesWhenItCloses) {
+    const std::string title = UniqueTitle("ZUB Watch e2e measured");
+    ProgramUnderTest program;
+    // The watched title is the second line: every line of the list counts.
+    ASSERT_TRUE(program.WriteWatchList(UniqueTitle("ZUB Watch e2e never opened") + "\r\n" + title + "\r\n"));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitUntilFormShown());
+    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE), watching = ::GetSysColor(COLOR_WINDOW);
+
+    ReadingLog first(program);
+    {
+        TitledWindow watched(title);
+        ASSERT_TRUE(watched.handle());
+        EXPECT_TRUE(first.RecordUntil("2 ")) << Describe(first.readings());
+        EXPECT_TRUE(WaitUntil([&] { return program.PanelBackground() == watching; }))
+            << "the panel is not in the window colour while watching";
+        first.RecordFor(Duration(300));  // the window stays open about 2.3 s in all
+    }
+    EXPECT_TRUE(first.RecordUntil("2.")) << Describe(first.readings());
+    first.RecordFor(Duration(1000));  // frozen: nothing changes any more
+    EXPECT_EQ(first.readings(), (Readings{"0.", "0 ", "0.", "1 ", "1.", "2 ", "2."}))
+        << Describe(first.readings());
+    EXPECT_TRUE(WaitUntil([&] { return program.PanelBackground() == idle; }))
+        << "the panel is not back in the button face colour";
+
+    // A second, shorter one starts again from zero.
+    ReadingLog second(program);
+    {
+        TitledWindow watched(title);
+        EXPECT_TRUE(second.RecordUntil("1 ")) << Describe(second.readings());
+    }
+    EXPECT_TRUE(second.RecordUntil("1.")) << Describe(second.readings());
+    second.RecordFor(Duration(500));
+    EXPECT_EQ(second.readings(), (Readings{"2.", "0 ", "0.", "1 ", "1."})) << Describe(second.readings());
+
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+}  // namespace
+}  // namespace zub::e2e
