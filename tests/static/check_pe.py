@@ -203,6 +203,9 @@ def check_version(record):
     return problems
 
 
+LANG_JAPANESE = 0x411
+
+
 def check_icon(resources):
     groups = resources.get((RT_GROUP_ICON, 1))
     if not groups:
@@ -252,6 +255,9 @@ def check(data):
     if not versions:
         problems.append("no version record with id 1")
     else:
+        if LANG_JAPANESE not in versions:
+            problems.append("the version record is filed under language %s, not Japanese (%#x)" % (
+                ", ".join("%#x" % language for language in versions), LANG_JAPANESE))
         for record in versions.values():
             problems += check_version(record)
     return problems
