@@ -15,6 +15,7 @@
 #include "core/ansi_text.h"
 #include "core/stopwatch.h"
 #include "core/watch_list.h"
+#include "tests/core/fakes.h"
 
 namespace zub::bench {
 namespace {
@@ -47,19 +48,6 @@ public:
     void PlaySoundFile(const std::string&) override { ++sounds; }
 };
 
-// Keeps its caption in a std::string, as the program's panel does.
-class StringPanel final : public ReadingPanel {
-public:
-    Color background = clBtnFace;
-    Color font = clWindowText;
-    std::string text = "0.";
-
-    Color color() const override { return background; }
-    void set_color(Color color) override { background = color; }
-    std::string_view caption() const override { return text; }
-    void set_caption(std::string_view caption) override { text = caption; }
-    void set_font_color(Color color) override { font = color; }
-};
 
 // `size` bytes of short lines: 8-byte titles ("T0000000", "T0000001", ...) each ending in CR LF.
 std::string ShortLines(std::size_t size) {
@@ -134,7 +122,7 @@ enum class Windows { NoneOpen, FirstOpen, OpenAndClosedInTurn };
 void Tick(benchmark::State& state, std::size_t titles, Windows windows) {
     MemoryPlatform platform;
     platform.list_file = WatchListOf(titles);
-    StringPanel panel;
+    testing::FakePanel panel;  // keeps its caption in a std::string, as the program's panel does
     Stopwatch stopwatch(platform, panel);
     stopwatch.MarkStart();
     stopwatch.LoadWatchList();
