@@ -1,0 +1,102 @@
+// Faults of the watch list and the program's path on the watch logic: each has a clear
+// outcome, and the user's file is never rewritten, cut short or lost. The same faults on
+// real Win32 files are in tests/shell/fault_table_test.cpp. Covered elsewhere:
+//   a watch list held open by another program   watch_list_test.cpp (AFileThatCannotBeOpened...)
+//   a disk that fills during the fallback write  watch_list_test.cpp (AShortFallbackWrite...)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/stopwatch.h"
+#include "core/texts.h"
+#include "core/watch_list.h"
+#include "fakes.h"
+
+namespace zub {
+namespace {
+
+using namespace std::string_literals;
+using Titles = std::vector<std::string>;
+
+const std::string kFile = "C:\\Tools\\Timer.zub";
+
+// Whatever bytes an existing watch list holds, they are the titles, byte for byte: the
+// list is split on line ends only, never decoded, and never written back.
+TEST(WatchListFaults, AnExistingFileIsTakenByteForByteAndNeverWritten) {
+    const struct {
+        const char* fault;
+        std::string bytes;
+        Titles titles;
+    } cases[] = {
+        {"bytes 80, A0, FD-FF and a lone lead byte at the end", "\x80\r\n\xA0\r\n\xFD\xFE\xFF\r\nA\x82"s,
+         {"\x80", "\xA0", "\xFD\xFE\xFF", "A\x82"}},
+        // A splitter that walked by characters would take each line end as a trail byte.
+        {"a lead byte before each kind of line end", "A\x82\r\nB\x82\nC\x82\rD\x81"s,
+         {"A\x82", "B\x82", "C\x82", "D\x81"}},
+        {"a lead byte before a NUL", "A\x82\0B\r\n"s, {"A\x82"}},
+        {"NUL bytes only", std::string(4096, '\0'), {}},
+    };
+    for (const auto& c : cases) {
+        testing::FakePlatform platform;
+        platform.files[kFile] = c.bytes;
+        WatchList list;
+        EXPECT_NO_THROW(list.Load(platform, kFile)) << c.fault;
+        EXPECT_EQ(list.titles(), c.titles) << c.fault;
+        EXPECT_EQ(platform.files, (std::map<std::string, std::string>{{kFile, c.bytes}})) << c.fault;
+    }
+}
+
+TEST(WatchListFaults, AMillionEmptyLinesAreAMillionEmptyTitlesAndATickGetsThroughThem) {
+    std::string bytes;
+    for (int i = 0; i < 1'000'000; ++i) bytes += "\r\n";
+    testing::FakePlatform platform;
+    platform.files[kFile] = bytes;  // beside the fake's C:\Tools\Timer.exe
+    testing::FakePanel panel;
+    Stopwatch watch(platform, panel);
+    watch.LoadWatchList();
+    ASSERT_EQ(watch.watch_list().titles().size(), 1'000'000u);
+    EXPECT_TRUE(std::all_of(watch.watch_list().titles().begin(), watch.watch_list().titles().end(),
+                            [](const std::string& title) { return title.empty(); }));
+
+    // No window has an empty title: every one is searched, and the tick ends idle.
+    watch.Tick();
+    EXPECT_EQ(platform.searched.size(), 1'000'000u);
+    EXPECT_EQ(panel.background, clBtnFace);
+    // Some window has: the first title finds it and the reading counts.
+    platform.searched.clear();
+    platform.open_windows = {""};
+    platform.now.second = 1;
+    platform.now.millisecond = 600;
+    watch.Tick();
+    EXPECT_EQ(platform.searched.size(), 1u);
+    EXPECT_EQ(panel.text, "1.");
+    EXPECT_EQ(panel.background, clWindow);
+}
+
+// A path longer than the classic 260 bytes, with folder names holding a '.' and a
+// double-byte character whose trail byte is 5C.
+TEST(WatchListFaults, AProgramPathOver260BytesGivesCompleteSiblingNames) {
+    std::string folder = "C:\\";
+    for (int i = 0; i < 12; ++i) folder += "Folder.v" + std::to_string(i) + "\x95\x5C" "\\";  // 表
+    const std::string stem = folder + std::string(150, 'N') + ".x";
+    ASSERT_GT(stem.size(), 260u);
+    testing::FakePlatform platform;
+    platform.executable_path = stem + ".exe";
+    testing::FakePanel panel;
+    Stopwatch watch(platform, panel);
+
+    watch.LoadWatchList();  // missing: the built-in titles are written beside the program
+    const std::string built_in =
+        std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
+    EXPECT_EQ(platform.files, (std::map<std::string, std::string>{{stem + ".zub", built_in}}));
+    EXPECT_EQ(watch.watch_list().titles().size(), 2u);
+
+    platform.open_windows = {std::string(texts::kBuiltInTitle1)};
+    watch.Tick();
+    platform.open_windows.clear();
+    watch.Tick();  // the measurement ends with the sound beside the program
+    EXPECT_EQ(platform.played, Titles{stem + ".wav"});
+}
+
+}  // namespace
+}  // namespace zub

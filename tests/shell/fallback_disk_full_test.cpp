@@ -1,0 +1,58 @@
+// A disk that fills during the fallback write, for real: ctest runs this program under a
+// file size limit of 10 bytes (prlimit --fsize=10, SIGXFSZ ignored), so the 46 bytes of the
+// built-in watch list are cut short by the system itself. The program says so in its error
+// box, leaves no cut-short file that would be read as the user's list next time, and runs on.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "core/texts.h"
+#include "form_fixture.h"
+#include "shell/handles.h"
+
+namespace zub::testing {
+namespace {
+
+// True when a write of 46 bytes to a new file is refused or cut short here.
+bool WritesAreCutShort(const std::string& scratch) {
+    DWORD written = 0;
+    BOOL ok = FALSE;
+    {
+        const UniqueFile file(::CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        if (!file) return false;
+        ok = ::WriteFile(file.get(), std::string(46, 'x').data(), 46, &written, nullptr);
+    }
+    ::DeleteFileA(scratch.c_str());
+    return !ok || written < 46;
+}
+
+class FallbackDiskFull : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        // A quit message left by a form closed earlier in this process would close the box at once.
+        MSG message;
+        while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+};
+
+TEST_F(FallbackDiskFull, IsReportedAndLeavesNoCutShortFile) {
+    if (!WritesAreCutShort(folder.File("scratch")))
+        GTEST_SKIP() << "needs a file size limit below 46 bytes: ctest runs it under prlimit --fsize=10";
+
+    ErrorBoxWatcher boxes;
+    CreateForm(nullptr);
+    EXPECT_EQ(boxes.text(), std::string(texts::kStreamWriteError) + ".");
+    EXPECT_EQ(::GetFileAttributesA(watch_list_file().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a cut-short watch list was left: " << ReadWholeFile(watch_list_file()).size() << " bytes";
+    EXPECT_EQ(form->watch_list().titles(),
+              (std::vector<std::string>{std::string(texts::kBuiltInTitle1), std::string(texts::kBuiltInTitle2)}));
+
+    const double start = form->StartTime();
+    EXPECT_TRUE(PumpUntil([&] { return form->StartTime() != start; })) << "the ticks stopped";
+    EXPECT_EQ(boxes.boxes(), 1);
+}
+
+}  // namespace
+}  // namespace zub::testing

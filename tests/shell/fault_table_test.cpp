@@ -1,0 +1,224 @@
+// Faults of the watch list on real Win32 files, with the form inside the test process: each
+// has a clear outcome, the program runs on (its ticks go on), and no user file is rewritten,
+// cut short or lost. The same faults on the watch logic are in tests/core/fault_table_test.cpp.
+// Covered elsewhere:
+//   a disk that fills during the fallback write   fallback_disk_full_test.cpp (under a real
+//                                                  file size limit)
+//   the clipboard held by another program          copy_command_test.cpp
+//                                                  (CopyCommand.AClipboardHeldElsewhereStaysAsItWas)
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "core/texts.h"
+#include "form_fixture.h"
+#include "shell/handles.h"
+
+namespace zub::testing {
+namespace {
+
+using namespace std::string_literals;
+using std::chrono::seconds;
+
+// The whole file, however large; nothing when it cannot be opened.
+std::optional<std::string> FileBytes(const std::string& path) {
+    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.get(), &size)) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr) ||
+            read == 0)
+            break;
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(find, &entry));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string CannotCreateBox(const std::string& path) {
+    return std::string(texts::kCannotCreateBefore) + path + std::string(texts::kCannotCreateAfter) + ".";
+}
+
+const std::vector<std::string> kBuiltInTitles = {std::string(texts::kBuiltInTitle1),
+                                                 std::string(texts::kBuiltInTitle2)};
+
+// Drops a quit message left by a form closed earlier in this process (its WM_DESTROY posts
+// one): an error box shown with it queued would close at once.
+void DropPendingQuit() {
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+class FaultTable : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        DropPendingQuit();
+    }
+
+    std::string folder_path() const {
+        const std::string file = watch_list_file();
+        return file.substr(0, file.rfind('\\'));
+    }
+
+    // True when a timer tick runs to its end within the limit: an idle tick moves the start
+    // time, a counting one the reading.
+    bool ATickRuns() {
+        const double start = form->StartTime();
+        const std::string reading(form->Panel1().caption());
+        return PumpUntil([&] { return form->StartTime() != start || form->Panel1().caption() != reading; },
+                         seconds(5));
+    }
+
+    void CloseForm() {
+        form.reset();
+        application.reset();
+        DropPendingQuit();
+    }
+};
+
+TEST_F(FaultTable, AWatchListHeldOpenElsewhereIsNamedInTheBoxAndKept) {
+    WriteWholeFile(watch_list_file(), "Mine\r\n");
+    {
+        const UniqueFile holder(::CreateFileA(watch_list_file().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        ErrorBoxWatcher boxes;
+        CreateForm(nullptr);
+        EXPECT_EQ(boxes.text(), CannotCreateBox(watch_list_file()));
+        EXPECT_EQ(form->watch_list().titles(), kBuiltInTitles);
+        EXPECT_TRUE(ATickRuns());
+    }
+    EXPECT_EQ(FileBytes(watch_list_file()), "Mine\r\n");
+}
+
+TEST_F(FaultTable, AFolderWhereTheWatchListShouldBeIsNamedInTheBoxAndKept) {
+    ASSERT_TRUE(::CreateDirectoryA(watch_list_file().c_str(), nullptr));
+    const std::string inside = watch_list_file() + "\\inside.txt";
+    WriteWholeFile(inside, "kept");
+    {
+        ErrorBoxWatcher boxes;
+        CreateForm(nullptr);
+        EXPECT_EQ(boxes.text(), CannotCreateBox(watch_list_file()));
+        EXPECT_EQ(form->watch_list().titles(), kBuiltInTitles);
+        EXPECT_TRUE(ATickRuns());
+    }
+    EXPECT_EQ(::GetFileAttributesA(watch_list_file().c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(FileBytes(inside), "kept");
+    ::DeleteFileA(inside.c_str());
+    ::RemoveDirectoryA(watch_list_file().c_str());
+}
+
+// Whatever an existing watch list holds, it loads as it is, without a box, the ticks go on,
+// and the file is left byte for byte.
+TEST_F(FaultTable, AnExistingWatchListLoadsAsItIsAndIsNeverWritten) {
+    // Every line of the 64 MiB list is this title, and a window of this process has it:
+    // the first search finds it, so a tick stays short however long the list.
+    std::string big_title = "Big list " + std::to_string(::GetCurrentProcessId());
+    big_title.resize(254, '.');  // 256 bytes a line with its CR LF
+    const HWND big_window = ::CreateWindowExA(0, "STATIC", big_title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr,
+                                              nullptr, nullptr, nullptr);
+    std::string big;
+    big.reserve(64 << 20);
+    while (big.size() < (64u << 20)) big += big_title + "\r\n";
+    ASSERT_EQ(big.size(), 64u << 20);
+
+    std::string million;
+    for (int i = 0; i < 1'000'000; ++i) million += "\r\n";
+
+    const struct {
+        const char* fault;
+        std::string bytes;
+        std::size_t count;
+        std::string first, last;
+    } cases[] = {
+        {"bytes 80, A0, FD-FF and a lone lead byte at the end", "\x80\r\n\xA0\r\n\xFD\xFE\xFF\r\nA\x82"s, 4, "\x80",
+         "A\x82"},
+        {"NUL bytes only", std::string(4096, '\0'), 0, "", ""},
+        {"64 MiB", std::move(big), (64u << 20) / 256, big_title, big_title},
+        // An empty title is searched like any other: FindWindowA("") may find some window.
+        {"a million empty lines", std::move(million), 1'000'000, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        WriteWholeFile(watch_list_file(), c.bytes);
+        {
+            ErrorBoxWatcher boxes;
+            CreateForm(nullptr);
+            const auto& titles = form->watch_list().titles();
+            ASSERT_EQ(titles.size(), c.count);
+            if (c.count) {
+                EXPECT_EQ(titles.front(), c.first);
+                EXPECT_EQ(titles.back(), c.last);
+            }
+            EXPECT_TRUE(ATickRuns());
+            EXPECT_EQ(boxes.boxes(), 0) << boxes.text();
+            CloseForm();
+        }
+        EXPECT_TRUE(FileBytes(watch_list_file()) == c.bytes) << "the watch list was changed";
+    }
+    ::DestroyWindow(big_window);
+}
+
+// A program path over 260 bytes: the program either writes its watch list under the whole
+// name or says so in a box naming the whole path; never a file under a cut-short name.
+// Then a measurement ends with the sound file of the whole name (a missing file: the
+// default sound stands in).
+TEST_F(FaultTable, AProgramPathOver260BytesGivesTheWholeNameOrABoxNamingIt) {
+    const std::string stem = folder_path() + "\\" + std::string(240, 'L');
+    ASSERT_GT(stem.size() + 4, 260u);
+    platform.executable_path = stem + ".exe";
+    const std::string list = stem + ".zub";
+    const std::wstring list_w = L"\\\\?\\" + std::wstring(list.begin(), list.end());
+    {
+        ErrorBoxWatcher boxes;
+        CreateForm(nullptr);
+        EXPECT_EQ(form->watch_list().titles(), kBuiltInTitles);
+        const bool written = ::GetFileAttributesW(list_w.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (written) {
+            EXPECT_EQ(boxes.boxes(), 0) << boxes.text();
+            EXPECT_EQ(FolderEntries(folder_path()), std::vector<std::string>{std::string(240, 'L') + ".zub"});
+        } else {
+            EXPECT_EQ(boxes.text(), CannotCreateBox(list));
+            EXPECT_TRUE(FolderEntries(folder_path()).empty());
+        }
+        ::testing::Test::RecordProperty("long_path_outcome", written ? "written" : "error box");
+        std::printf("program path of %zu bytes: %s\n", platform.executable_path.size(),
+                    written ? "the watch list was written" : "the error box named the whole path");
+
+        const HWND watched = ::CreateWindowExA(0, "STATIC", kBuiltInTitles[0].c_str(), WS_POPUP, 0, 0, 10, 10,
+                                               nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clWindow; }, seconds(5)));
+        ::DestroyWindow(watched);
+        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clBtnFace; }, seconds(5)));
+        EXPECT_EQ(form->Panel1().caption().back(), '.');  // frozen
+        EXPECT_TRUE(ATickRuns());
+    }
+    ::DeleteFileW(list_w.c_str());
+}
+
+}  // namespace
+}  // namespace zub::testing
