@@ -1,6 +1,5 @@
 #include "shell/Main.h"
 
-#include <commctrl.h>
 #include <windowsx.h>
 
 #include "core/texts.h"
@@ -61,6 +60,7 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<WORD>(wparam)); break;  // then the default handling
     case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;
+    case WM_MOUSEMOVE: hint_.OnMouseMove(handle(), wparam, lparam); return 0;
     case WM_CONTEXTMENU: return 0;  // the menu opens from the key and button handling alone
     }
     return Window::HandleMessage(message, wparam, lparam);
@@ -69,7 +69,7 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 void TZUBWMain::FormCreate() {
     watch_.MarkStart();
     ::SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetHint(kHint);
+    hint_.set_text(kHint);
     watch_.LoadWatchList();
 }
 
@@ -104,20 +104,6 @@ void TZUBWMain::PopupAtClientOrigin() {
     POINT origin{0, 0};
     ::ClientToScreen(handle(), &origin);
     popup_menu1_.Popup(handle(), origin);
-}
-
-void TZUBWMain::SetHint(const char* hint) {
-    // The hint shows over the whole client area while the program's window is active.
-    const HWND tooltip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0,
-                                           0, 0, handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(handle());
-    tool.lpszText = const_cast<char*>(hint);
-    ::SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    ::SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, 400);  // honours the line break
 }
 
 void TZUBWMain::OnSize() {

@@ -3,6 +3,7 @@
 
 #include "core/platform.h"
 #include "core/stopwatch.h"
+#include "shell/hint.h"
 #include "shell/panel.h"
 #include "shell/popup_menu.h"
 #include "shell/window.h"
@@ -38,7 +39,6 @@ private:
     void FormKeyDown(WORD& key, WORD shift);
 
     void LoadForm();
-    void SetHint(const char* hint);
     void OnSize();
     void OnKeyDown(WORD key);
     void OnRightButtonUp(LPARAM client_point);
@@ -47,6 +47,7 @@ private:
     Application& application_;
     Panel panel1_;
     PopupMenu popup_menu1_;
+    Hint hint_;
     Stopwatch watch_;
 };
 

@@ -1,15 +1,11 @@
 // The program's entry: the application, the one form, and the message loop.
 #include <windows.h>
-#include <commctrl.h>
 
 #include "core/texts.h"
 #include "shell/Main.h"
 #include "shell/win32_platform.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&controls);
-
     zub::Application application(zub::texts::kAppTitle);
     zub::Win32Platform platform;
     zub::TZUBWMain form(application, platform);

@@ -38,6 +38,7 @@ private:
 inline void DeleteGdiObject(HGDIOBJ object) { ::DeleteObject(object); }
 inline void FreeGlobal(HGLOBAL memory) { ::GlobalFree(memory); }
 inline void DestroyMenuHandle(HMENU menu) { ::DestroyMenu(menu); }
+inline void FreeLibraryHandle(HMODULE module) { ::FreeLibrary(module); }
 
 // A file handle: INVALID_HANDLE_VALUE is not a constant expression, so it gets its own class.
 class UniqueFile {
@@ -58,5 +59,17 @@ private:
 using UniqueFont = UniqueHandle<HFONT, DeleteGdiObject>;
 using UniqueGlobal = UniqueHandle<HGLOBAL, FreeGlobal>;
 using UniqueMenu = UniqueHandle<HMENU, DestroyMenuHandle>;
+using UniqueModule = UniqueHandle<HMODULE, FreeLibraryHandle>;
+
+// A DLL of the system folder, loaded by its full path so that no file of that name
+// beside the program is taken in its place.
+inline UniqueModule LoadSystemLibrary(const char* name) {
+    char path[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + lstrlenA(name) >= MAX_PATH) return UniqueModule();
+    lstrcatA(path, "\\");
+    lstrcatA(path, name);
+    return UniqueModule(::LoadLibraryA(path));
+}
 
 }  // namespace zub

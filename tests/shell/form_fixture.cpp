@@ -92,6 +92,10 @@ void FormTest::SetUp() { platform.executable_path = folder.File("Timer.exe"); }
 void FormTest::TearDown() {
     form.reset();
     application.reset();
+    // A closed form posts a quit message, which would end the next test's modal loops early.
+    MSG quit;
+    while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 void FormTest::CreateForm(const char* watch_list) {

@@ -86,6 +86,7 @@ TEST_F(FormTest, OpensAtTheTopLeftCornerWithTheReadingFillingIt) {
 
 TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
     CreateForm();
+    ::SendMessageA(form->handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));  // the hint is made on first use
     HWND tooltip = nullptr;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),

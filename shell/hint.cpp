@@ -1,0 +1,41 @@
+#include "shell/hint.h"
+
+#include <commctrl.h>
+
+namespace zub {
+
+Hint::~Hint() {
+    // The tooltip goes before the library that runs it.
+    if (::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
+}
+
+void Hint::OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam) {
+    if (tooltip_ || text_.empty()) return;  // once made, the tooltip follows the mouse by itself
+    if (!CreateTooltip(window)) return;
+    MSG first_move{window, WM_MOUSEMOVE, wparam, lparam, static_cast<DWORD>(::GetMessageTime()), {}};
+    ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&first_move));
+}
+
+bool Hint::CreateTooltip(HWND window) {
+    common_controls_ = LoadSystemLibrary("comctl32.dll");
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto init = reinterpret_cast<InitFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(common_controls_.get(), "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    if (!init || !init(&controls)) return false;
+
+    tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0,
+                                 window, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    if (!tooltip_) return false;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    tool.lpszText = text_.data();
+    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);  // honours the line break
+    return true;
+}
+
+}  // namespace zub

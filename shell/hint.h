@@ -1,0 +1,33 @@
+// The form's hint: a tooltip over the whole window while the program is active. The tooltip
+// and the common controls behind it are made the first time the pointer moves over the
+// window, so a program nobody points at never loads them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "shell/handles.h"
+
+namespace zub {
+
+class Hint {
+public:
+    Hint() = default;
+    Hint(const Hint&) = delete;
+    Hint& operator=(const Hint&) = delete;
+    ~Hint();
+
+    void set_text(std::string text) { text_ = std::move(text); }
+    // Called for every WM_MOUSEMOVE of `window`.
+    void OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam);
+
+private:
+    bool CreateTooltip(HWND window);
+
+    std::string text_;
+    UniqueModule common_controls_;
+    HWND tooltip_ = nullptr;  // owned by the window, destroyed with it
+};
+
+}  // namespace zub
