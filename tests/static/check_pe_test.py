@@ -39,14 +39,18 @@ def pe_header(data, image):
     return image.u32(0x3C)
 
 
-def first_import_name(data, image):
+def import_names(data, image):
+    """The file offsets of the imported DLLs' names."""
     rva, _ = image.directory(check_pe.DIR_IMPORT)
-    return image.offset(image.u32(image.offset(rva) + 12))
+    at = image.offset(rva)
+    while image.u32(at + 12):
+        yield image.offset(image.u32(at + 12))
+        at += 20
 
 
 def a_runtime_dll(data, image):
-    """The first imported DLL becomes libgcc.dll, as a build without -static would need."""
-    at = first_import_name(data, image)
+    """The longest-named imported DLL becomes libgcc.dll, as a build without -static would need."""
+    at = max(import_names(data, image), key=lambda name: data.index(b"\0", name) - name)
     length = data.index(b"\0", at) - at
     assert length >= len("libgcc.dll")
     data[at:at + length + 1] = b"libgcc.dll".ljust(length + 1, b"\0")
