@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
 
 namespace zub::e2e {
@@ -288,6 +289,151 @@ std::string UniqueTitle(std::string_view prefix) {
     return std::string(prefix) + " " + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
 }
 
+// --- Input, as a user gives it -----------------------------------------------------------
+
+namespace {
+
+// Keys whose scan codes carry the E0 prefix: without the extended flag, Insert would
+// arrive as the number pad's 0.
+bool IsExtendedKey(WORD key) {
+    switch (key) {
+    case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_APPS: case VK_LWIN: case VK_RWIN:
+    case VK_RCONTROL: case VK_RMENU: case VK_DIVIDE: case VK_NUMLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INPUT KeyEvent(WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtendedKey(key) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return input;
+}
+
+bool Send(std::vector<INPUT> inputs) {
+    return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool PointerAt(POINT point) {
+    if (!::SetCursorPos(point.x, point.y)) return false;
+    return WaitUntil([&] {
+        POINT now{};
+        return ::GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+    });
+}
+
+bool RightButton(POINT point, bool up) {
+    if (!PointerAt(point)) return false;
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = up ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_RIGHTDOWN;
+    return Send({input});
+}
+
+}  // namespace
+
+bool BringToFront(HWND window, Duration deadline) {
+    return WaitUntil(
+        [&] {
+            if (::GetForegroundWindow() == window) return true;
+            ::SetForegroundWindow(window);
+            return false;
+        },
+        deadline);
+}
+
+bool PressKeys(const std::vector<WORD>& keys) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : keys) inputs.push_back(KeyEvent(key, false));
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) inputs.push_back(KeyEvent(*key, true));
+    return Send(std::move(inputs));
+}
+
+bool HoldKeys(const std::vector<WORD>& keys) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : keys) inputs.push_back(KeyEvent(key, false));
+    return Send(std::move(inputs));
+}
+
+bool ReleaseKeys(const std::vector<WORD>& keys) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : keys) inputs.push_back(KeyEvent(key, true));
+    return Send(std::move(inputs));
+}
+
+bool PressRight(POINT screen_point) { return RightButton(screen_point, false); }
+bool ReleaseRight(POINT screen_point) { return RightButton(screen_point, true); }
+bool ClickRight(POINT screen_point) { return PressRight(screen_point) && ReleaseRight(screen_point); }
+
+std::vector<HWND> OpenMenus(DWORD process_id) {
+    std::vector<HWND> menus = TopLevelWindows(process_id, "#32768");
+    menus.erase(std::remove_if(menus.begin(), menus.end(), [](HWND menu) { return !::IsWindowVisible(menu); }),
+                menus.end());
+    return menus;
+}
+
+bool HoldsFor(const std::function<bool()>& condition, Duration duration) {
+    bool held = true;
+    WaitUntil(
+        [&] {
+            held = condition();
+            return !held;
+        },
+        duration);
+    return held;
+}
+
+// --- The clipboard ------------------------------------------------------------------------
+
+std::optional<std::string> ClipboardText() {
+    if (!::OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<std::string> text;
+    if (const HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
+            text = std::string(bytes, strnlen(bytes, ::GlobalSize(data)));
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+bool SetClipboardText(std::string_view text) {
+    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!block) return false;
+    auto* bytes = static_cast<char*>(::GlobalLock(block));
+    std::copy(text.begin(), text.end(), bytes);
+    bytes[text.size()] = '\0';
+    ::GlobalUnlock(block);
+    if (!::OpenClipboard(nullptr)) {
+        ::GlobalFree(block);
+        return false;
+    }
+    ::EmptyClipboard();
+    const bool set = ::SetClipboardData(CF_TEXT, block) != nullptr;
+    if (!set) ::GlobalFree(block);
+    ::CloseClipboard();
+    return set;
+}
+
+DWORD ClipboardChanges() { return ::GetClipboardSequenceNumber(); }
+
+HeldClipboard::HeldClipboard()
+    : window_(::CreateWindowExA(0, "STATIC", "ZUB Watch e2e clipboard holder", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, ::GetModuleHandleA(nullptr), nullptr)) {
+    held_ = window_ && ::OpenClipboard(window_);
+}
+
+HeldClipboard::~HeldClipboard() {
+    if (held_) ::CloseClipboard();
+    if (window_) ::DestroyWindow(window_);
+}
+
 // --- The program --------------------------------------------------------------------------
 
 std::string ProgramPath() { return ModuleFolder() + "\\ZUBW.exe"; }
@@ -424,6 +570,15 @@ bool ReadingLog::RecordUntil(std::string_view expected, Duration deadline) {
         [&] {
             Sample();
             return !readings_.empty() && readings_.back() == expected;
+        },
+        deadline);
+}
+
+bool ReadingLog::RecordUntil(const std::function<bool()>& done, Duration deadline) {
+    return WaitUntil(
+        [&] {
+            Sample();
+            return done();
         },
         deadline);
 }

@@ -119,6 +119,57 @@ private:
 // A title no other window has: the prefix, this process and a counter.
 std::string UniqueTitle(std::string_view prefix);
 
+// --- Input, as a user gives it -----------------------------------------------------------
+//
+// Keys and mouse buttons go through SendInput: they reach whichever window is in front (or
+// under the pointer) exactly as a user's would, with the default handling that follows.
+
+// Brings a window (of any process) to the front and waits until it is the foreground window.
+bool BringToFront(HWND window, Duration deadline = kDeadline);
+// Presses the keys in the order given and releases them in the opposite order, in one
+// SendInput: {VK_CONTROL, 'C'} is Ctrl+C. False when the system did not take every event.
+bool PressKeys(const std::vector<WORD>& keys);
+// Presses the keys in the order given and keeps them down; releases them in the order given.
+bool HoldKeys(const std::vector<WORD>& keys);
+bool ReleaseKeys(const std::vector<WORD>& keys);
+// Puts the pointer on a screen point and presses or releases the right button there.
+bool PressRight(POINT screen_point);
+bool ReleaseRight(POINT screen_point);
+// Presses and releases the right button on a screen point.
+bool ClickRight(POINT screen_point);
+
+// The popup menus (top-level windows of class "#32768") that a process has open on the screen.
+std::vector<HWND> OpenMenus(DWORD process_id);
+
+// True when `condition` held at every look for the whole of `duration`: for showing that
+// something does not happen, such as a second menu opening.
+bool HoldsFor(const std::function<bool()>& condition, Duration duration);
+
+// --- The clipboard ------------------------------------------------------------------------
+
+// The clipboard's CF_TEXT, read from this process; nothing when it holds no text or
+// cannot be opened (another program has it open).
+std::optional<std::string> ClipboardText();
+// Replaces the clipboard's contents with this text; false when it cannot be opened.
+bool SetClipboardText(std::string_view text);
+// A number that changes whenever the clipboard's contents change, whoever changes them.
+DWORD ClipboardChanges();
+
+// The clipboard held open by this process, with a hidden window of its own, as another
+// program holding it would: nobody else can open it until this object goes.
+class HeldClipboard {
+public:
+    HeldClipboard();
+    ~HeldClipboard();
+    HeldClipboard(const HeldClipboard&) = delete;
+    HeldClipboard& operator=(const HeldClipboard&) = delete;
+    bool held() const { return held_; }
+
+private:
+    HWND window_ = nullptr;
+    bool held_ = false;
+};
+
 // --- The program --------------------------------------------------------------------------
 
 // ZUBW.exe beside the running test executable.
@@ -186,6 +237,8 @@ public:
 
     // Records until `expected` shows; false when it did not by the deadline.
     bool RecordUntil(std::string_view expected, Duration deadline = kDeadline);
+    // Records until `done` answers true; false when it did not by the deadline.
+    bool RecordUntil(const std::function<bool()>& done, Duration deadline = kDeadline);
     // Records for this long, whatever shows.
     void RecordFor(Duration duration);
     const std::vector<std::string>& readings() const { return readings_; }

@@ -1,0 +1,265 @@
+// The copy command and the context menu as a user reaches them: the form brought to the
+// front, keys and the right button given with SendInput from this process, and the
+// clipboard read back here. The system's own handling of these inputs runs as it would
+// for a user, including the context-menu request it sends after them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace zub::e2e {
+namespace {
+
+// A second menu, opened for the context-menu request that follows the input, would show
+// within this time of the first one opening or closing.
+constexpr Duration kSecondMenuWait{300};
+constexpr const char* kBefore = "before";
+
+// The reading as the copy command puts it on the clipboard.
+std::string WithoutFirstPeriod(std::string reading) {
+    if (const auto dot = reading.find('.'); dot != std::string::npos) reading.erase(dot, 1);
+    return reading;
+}
+
+// The whole seconds a reading shows.
+int Seconds(const std::string& reading) { return std::atoi(reading.c_str()); }
+
+// Whole seconds and the frozen marker: "12.".
+bool IsFrozenReading(const std::string& reading) {
+    return reading.size() >= 2 && reading.back() == '.' &&
+           std::all_of(reading.begin(), reading.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+class UserInput : public testing::Test {
+protected:
+    // Starts the program, with this watch list when one is given, and waits for its form.
+    void Start(const std::string& watch_list = "") {
+        if (!watch_list.empty()) {
+            ASSERT_TRUE(program_.WriteWatchList(watch_list));
+        }
+        ASSERT_TRUE(program_.Start());
+        ASSERT_TRUE(program_.WaitUntilFormShown());
+        form_ = program_.Form();
+        ASSERT_TRUE(program_.WaitForReading("0."));
+    }
+
+    void TearDown() override {
+        // Nothing stays down for the next test, whatever this one left.
+        ReleaseKeys({VK_SHIFT, VK_CONTROL, VK_APPS});
+        if (!program_.IsRunning()) return;
+        CloseAnyMenu();
+        EXPECT_EQ(program_.Close(), 0u) << "the program did not end by itself";
+    }
+
+    // Keys given to the form in front.
+    bool Press(const std::vector<WORD>& keys) { return BringToFront(form_) && PressKeys(keys); }
+
+    std::vector<HWND> Menus() const { return OpenMenus(program_.process_id()); }
+    // The one menu the program has open, once there is one.
+    HWND WaitForMenu() const {
+        std::vector<HWND> menus;
+        WaitUntil([&] { return !(menus = Menus()).empty() || !program_.IsRunning(); });
+        return menus.size() == 1 ? menus.front() : nullptr;
+    }
+
+    // Closes a menu left open by a failed check, so the next case starts without one.
+    void CloseAnyMenu() {
+        if (Menus().empty()) return;
+        PressKeys({VK_ESCAPE});
+        WaitUntil([&] { return Menus().empty(); });
+    }
+
+    // Waits until everything given so far has been handled: the program takes its input
+    // in order, so a menu opened by a later key comes after it. The menu is closed again.
+    bool AllInputHandled() {
+        if (!Press({VK_APPS}) || !WaitForMenu() || !PressKeys({VK_ESCAPE})) return false;
+        return WaitUntil([&] { return Menus().empty(); });
+    }
+
+    // What the program puts on the clipboard, holding kBefore until then, for this input.
+    std::string CopiedBy(const std::function<bool()>& input) {
+        if (!SetClipboardText(kBefore)) return "(the clipboard could not be set)";
+        const DWORD changes = ClipboardChanges();
+        if (!input()) return "(the input was not taken)";
+        if (!WaitUntil([&] { return ClipboardChanges() != changes; })) return "(nothing copied)";
+        std::optional<std::string> text;
+        WaitUntil([&] { return (text = ClipboardText()).has_value(); });
+        return text.value_or("(no text)");
+    }
+    std::string CopiedBy(const std::vector<WORD>& keys) {
+        return CopiedBy([&] { return Press(keys); });
+    }
+
+    // True when this input leaves the clipboard as it was, once the program has handled it.
+    testing::AssertionResult CopiesNothing(const std::vector<WORD>& keys) {
+        if (!SetClipboardText(kBefore)) return testing::AssertionFailure() << "the clipboard could not be set";
+        const DWORD changes = ClipboardChanges();
+        if (!Press(keys) || !AllInputHandled()) return testing::AssertionFailure() << "the input was not handled";
+        if (ClipboardChanges() != changes)
+            return testing::AssertionFailure() << "the clipboard changed to \"" << ClipboardText().value_or("(no text)")
+                                               << "\"";
+        return testing::AssertionSuccess();
+    }
+
+    ProgramUnderTest program_;
+    HWND form_ = nullptr;
+};
+
+TEST_F(UserInput, CtrlCAndCtrlInsertCopyTheReadingAndOtherKeysDoNot) {
+    Start();
+    const struct {
+        const char* name;
+        std::vector<WORD> keys;
+        bool copies;
+    } cases[] = {
+        {"Ctrl+C", {VK_CONTROL, 'C'}, true},
+        {"Ctrl+Insert", {VK_CONTROL, VK_INSERT}, true},
+        {"Ctrl+Shift+Insert", {VK_CONTROL, VK_SHIFT, VK_INSERT}, false},
+        {"Ctrl+Shift+C", {VK_CONTROL, VK_SHIFT, 'C'}, false},
+        {"C", {'C'}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.copies) {
+            // Before the first measurement the reading is "0.".
+            EXPECT_EQ(CopiedBy(c.keys), "0");
+        } else {
+            EXPECT_TRUE(CopiesNothing(c.keys));
+        }
+    }
+    EXPECT_EQ(program_.Reading(), "0.");
+}
+
+TEST_F(UserInput, CopiesTheReadingWhileItCountsAndOnceItIsFrozen) {
+    const std::string title = UniqueTitle("ZUB Watch e2e input");
+    Start(title + "\r\n");
+    std::string frozen;
+    {
+        TitledWindow watched(title);
+        ASSERT_TRUE(watched.handle());
+        ASSERT_TRUE(program_.WaitForReading("0 "));
+        // A few copies about a third of a second apart, so both halves of a second come up;
+        // each copy is one of the readings shown while its key was being handled.
+        for (int i = 0; i < 4; ++i) {
+            ReadingLog log(program_);
+            const DWORD changes = ClipboardChanges();
+            ASSERT_TRUE(Press({VK_CONTROL, static_cast<WORD>(i % 2 ? VK_INSERT : 'C')}));
+            ASSERT_TRUE(log.RecordUntil([&] { return ClipboardChanges() != changes; })) << "nothing was copied";
+            log.RecordFor(Duration(0));
+            const auto copied = ClipboardText();
+            ASSERT_TRUE(copied);
+            EXPECT_TRUE(std::any_of(log.readings().begin(), log.readings().end(),
+                                    [&](const std::string& reading) { return WithoutFirstPeriod(reading) == *copied; }))
+                << "copied \"" << *copied << "\" while the readings were " << Describe(log.readings());
+            EXPECT_EQ(copied->find('.'), std::string::npos) << *copied;
+            log.RecordFor(Duration(330));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Seconds(program_.Reading().value_or("0")) >= 2; }));
+    }
+    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE);
+    ASSERT_TRUE(WaitUntil([&] { return program_.PanelBackground() == idle; })) << "the measurement did not end";
+    frozen = program_.Reading().value_or("");
+    ASSERT_TRUE(IsFrozenReading(frozen)) << frozen;
+    EXPECT_GE(Seconds(frozen), 2);
+    EXPECT_EQ(CopiedBy({VK_CONTROL, 'C'}), frozen.substr(0, frozen.size() - 1));
+    EXPECT_EQ(CopiedBy({VK_CONTROL, VK_INSERT}), frozen.substr(0, frozen.size() - 1));
+    EXPECT_EQ(program_.Reading(), frozen) << "copying changed the reading";
+}
+
+TEST_F(UserInput, EachWayToTheMenuOpensItOnceAndItsKeysCopyOrCloseIt) {
+    Start();
+    const RECT client = ClientRectOnScreen(form_);
+    const POINT origin{client.left, client.top};
+    const POINT pointer{client.left + 30, client.top + 12};  // over the panel
+    // Shift and the context-menu key stay down, repeating, until the menu has closed, as a
+    // slow hand keeps them. The system then asks the form for a context menu once more,
+    // after the first has closed: for Shift+F10 when its default handling finds Shift
+    // still down, for the context-menu key as it goes up. The form opens no second menu.
+    const struct {
+        const char* name;
+        std::function<bool()> open;
+        std::vector<WORD> held;
+        POINT corner;
+    } openings[] = {
+        {"Shift+F10", [&] { return BringToFront(form_) && HoldKeys({VK_SHIFT}) && PressKeys({VK_F10}); },
+         {VK_SHIFT}, origin},
+        {"the context-menu key", [&] { return BringToFront(form_) && HoldKeys({VK_APPS}); }, {VK_APPS}, origin},
+        {"the right button",
+         [&] {
+             if (!BringToFront(form_) || !PressRight(pointer)) return false;
+             EXPECT_TRUE(HoldsFor([&] { return Menus().empty(); }, kSecondMenuWait))
+                 << "the menu opened as the button went down";
+             return ReleaseRight(pointer);
+         },
+         {}, pointer},
+    };
+    const struct {
+        const char* name;
+        WORD key;
+        bool copies;
+    } closings[] = {{"Escape", VK_ESCAPE, false}, {"C", 'C', true}};
+
+    for (const auto& opening : openings) {
+        for (const auto& closing : closings) {
+            SCOPED_TRACE(std::string(opening.name) + ", then " + closing.name);
+            ASSERT_TRUE(SetClipboardText(kBefore));
+            const DWORD changes = ClipboardChanges();
+            ASSERT_TRUE(opening.open());
+            const HWND menu = WaitForMenu();
+            ASSERT_TRUE(menu) << Menus().size() << " menus";
+            RECT rect{};
+            ::GetWindowRect(menu, &rect);
+            EXPECT_EQ(rect.left, opening.corner.x);
+            EXPECT_EQ(rect.top, opening.corner.y);
+            EXPECT_TRUE(HoldsFor([&] { return Menus() == std::vector<HWND>{menu}; }, kSecondMenuWait))
+                << "a second menu opened";
+
+            ASSERT_TRUE(HoldKeys(opening.held));  // held keys repeat
+            ASSERT_TRUE(PressKeys({closing.key}));
+            EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); })) << "the menu stayed open";
+            EXPECT_TRUE(HoldsFor([&] { return Menus().empty(); }, kSecondMenuWait))
+                << "a second menu opened once the first had closed";
+            CloseAnyMenu();
+            ASSERT_TRUE(ReleaseKeys(opening.held));
+            EXPECT_TRUE(HoldsFor([&] { return Menus().empty(); }, kSecondMenuWait))
+                << "a menu opened as the keys went up";
+            CloseAnyMenu();
+            if (closing.copies) {
+                EXPECT_TRUE(WaitUntil([&] { return ClipboardChanges() != changes; })) << "nothing was copied";
+                EXPECT_EQ(ClipboardText().value_or("(no text)"), "0");
+            } else {
+                EXPECT_EQ(ClipboardChanges(), changes) << "copied \"" << ClipboardText().value_or("") << "\"";
+            }
+        }
+    }
+}
+
+TEST_F(UserInput, AClipboardHeldByAnotherProgramIsLeftAsItWas) {
+    Start();
+    ASSERT_TRUE(SetClipboardText(kBefore));
+    {
+        const HeldClipboard held;
+        ASSERT_TRUE(held.held());
+        const DWORD changes = ClipboardChanges();
+        // The shortcut, and the command from the menu.
+        ASSERT_TRUE(Press({VK_CONTROL, 'C'}));
+        ASSERT_TRUE(Press({VK_APPS}));
+        ASSERT_TRUE(WaitForMenu());
+        ASSERT_TRUE(PressKeys({'C'}));
+        ASSERT_TRUE(AllInputHandled());
+        EXPECT_TRUE(program_.IsRunning());
+        EXPECT_EQ(ClipboardChanges(), changes);
+    }
+    EXPECT_EQ(ClipboardText().value_or("(no text)"), kBefore);
+    EXPECT_TRUE(program_.IsRunning());
+    // Once the clipboard is free again, copying works.
+    EXPECT_EQ(CopiedBy({VK_CONTROL, 'C'}), "0");
+}
+
+}  // namespace
+}  // namespace zub::e2e
