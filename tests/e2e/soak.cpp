@@ -1,0 +1,388 @@
+// A long run of one ZUBW.exe: a listed window opens and closes again and again, for random
+// times, and every measurement is checked as it ends. Past a warm-up the program's kernel
+// handles, GDI objects, windows and private memory must stay where they were.
+//
+// Usage: soak.exe [--cycles N] [--seed S] [--open MIN MAX] [--gap MIN MAX] [--leak-from C]
+//   --cycles     measurements (500)
+//   --seed       seed of the random open times and gaps (taken from the clock when not given;
+//                printed either way, so a run can be repeated)
+//   --open       how long the window stays open, in ms (150 3000)
+//   --gap        from a window closing to the next one opening, in ms (150 500); the next one
+//                also waits for the frozen reading
+//   --leak-from  the cycle whose counts the later cycles are held to (50; a fifth of the
+//                cycles when there are fewer than 100)
+// Exit code: 0 when every check held, 1 when one failed, 2 when the run could not be made.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "tests/e2e/driver.h"
+#include "tests/support/process_counters.h"
+
+namespace {
+
+using namespace zub::e2e;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How far the true times may lie from what the readings show.
+//
+// The program looks for the window at every tick of a 100 ms timer. At each tick that does
+// not find it, the measurement's start is set to that tick; at each tick that finds it,
+// the reading becomes the time since the start. When the window has gone, the next tick
+// freezes the last reading with '.'. So the measured time runs from the last tick before
+// the window appeared (up to one tick interval early) to the last tick that still found
+// it (up to one tick interval before it went): measured = open time + early - late, with
+// early and late each under one interval, and the whole seconds S of the frozen reading
+// put the open time within one interval of [1000 S, 1000 S + 1000) ms. In the same way,
+// while the window is open, a reading of H half seconds ("1." is 3) puts the time since the
+// window appeared within one interval of [500 H, 500 H + 500) ms. The program's clock has
+// whole milliseconds. The error is how far the true time lies outside that range.
+//
+// The interval is 100 ms when the timer is on time. Under Wine, on two shared cores, the
+// tick is a message that comes only once the program's queue is empty and its thread is
+// scheduled, and it comes late: we allow 150 ms of lateness on top.
+constexpr int kTickMs = 100;
+constexpr int kTimerLatenessMs = 150;
+constexpr int kToleranceMs = kTickMs + kTimerLatenessMs;
+
+// A window open this long shows "0 " for a good part of a second: a program that took no
+// notice of it cannot be mistaken for one whose reading we failed to sample.
+constexpr int kSurelySeenMs = 600;
+
+// Private memory may move by the allocator's noise (a few pages); a leak of a few dozen
+// bytes per measurement over 450 measurements already goes past this.
+constexpr long long kMemoryToleranceBytes = 16 * 4096;
+
+struct Options {
+    int cycles = 500;
+    unsigned seed = 0;
+    bool seeded = false;
+    int open_min = 150, open_max = 3000;
+    int gap_min = 150, gap_max = 500;
+    int leak_from = -1;
+};
+
+bool ParseInt(const char* text, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (!*text || *end || parsed < 0 || parsed > 1'000'000'000) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        const int left = argc - i - 1;
+        int seed = 0;
+        if (name == "--cycles" && left >= 1 && ParseInt(argv[i + 1], options.cycles)) {
+            i += 1;
+        } else if (name == "--seed" && left >= 1 && ParseInt(argv[i + 1], seed)) {
+            options.seed = static_cast<unsigned>(seed);
+            options.seeded = true;
+            i += 1;
+        } else if (name == "--open" && left >= 2 && ParseInt(argv[i + 1], options.open_min) &&
+                   ParseInt(argv[i + 2], options.open_max)) {
+            i += 2;
+        } else if (name == "--gap" && left >= 2 && ParseInt(argv[i + 1], options.gap_min) &&
+                   ParseInt(argv[i + 2], options.gap_max)) {
+            i += 2;
+        } else if (name == "--leak-from" && left >= 1 && ParseInt(argv[i + 1], options.leak_from)) {
+            i += 1;
+        } else {
+            return false;
+        }
+    }
+    if (options.leak_from < 0) options.leak_from = options.cycles >= 100 ? 50 : std::max(1, options.cycles / 5);
+    return options.cycles >= 1 && options.open_min <= options.open_max && options.gap_min <= options.gap_max &&
+           options.gap_min >= 150 && options.leak_from < options.cycles;
+}
+
+// The private memory of a running program: PROCESS_MEMORY_COUNTERS_EX.PrivateUsage where
+// the system answers it. Wine 8 answers 0 for other processes; then it comes from the Unix
+// process Wine runs the program in, read through Wine's Z: drive: the process whose command
+// line is the program's Windows path (Wine sets it so), its resident anonymous memory and
+// swap from /proc/PID/status (RssAnon + VmSwap, which later Wine versions give as PrivateUsage).
+class PrivateMemory {
+public:
+    explicit PrivateMemory(const ProgramUnderTest& program) : program_(program) {
+        if (!FromSystem()) unix_pid_ = FindUnixProcess(program.exe_path());
+    }
+    const char* source() const {
+        return unix_pid_.empty() ? (FromSystem() ? "PrivateUsage" : "(not answered)")
+                                 : "RssAnon + VmSwap of the Unix process";
+    }
+    std::optional<long long> Bytes() const {
+        if (const auto bytes = FromSystem()) return bytes;
+        if (unix_pid_.empty()) return std::nullopt;
+        const auto status = ReadFileBytes("Z:\\proc\\" + unix_pid_ + "\\status");
+        if (!status) return std::nullopt;
+        const auto kib = [&](const char* field) -> std::optional<long long> {
+            const auto at = status->find(field);
+            if (at == std::string::npos) return std::nullopt;
+            return std::atoll(status->c_str() + at + std::strlen(field));
+        };
+        const auto anonymous = kib("\nRssAnon:"), swapped = kib("\nVmSwap:");
+        if (!anonymous) return std::nullopt;
+        return (*anonymous + swapped.value_or(0)) * 1024;
+    }
+
+private:
+    std::optional<long long> FromSystem() const {
+        PROCESS_MEMORY_COUNTERS_EX memory{};
+        memory.cb = sizeof memory;
+        if (!::K32GetProcessMemoryInfo(program_.process(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                                       sizeof memory) ||
+            memory.PrivateUsage == 0)
+            return std::nullopt;
+        return static_cast<long long>(memory.PrivateUsage);
+    }
+
+    static std::string FindUnixProcess(const std::string& windows_path) {
+        WIN32_FIND_DATAA entry;
+        const HANDLE find = ::FindFirstFileA("Z:\\proc\\*", &entry);
+        if (find == INVALID_HANDLE_VALUE) return {};
+        std::string found;
+        do {
+            const std::string name = entry.cFileName;
+            if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const auto command_line = ReadFileBytes("Z:\\proc\\" + name + "\\cmdline");
+            if (command_line && ::lstrcmpiA(command_line->c_str(), windows_path.c_str()) == 0) found = name;
+        } while (found.empty() && ::FindNextFileA(find, &entry));
+        ::FindClose(find);
+        return found;
+    }
+
+    const ProgramUnderTest& program_;
+    std::string unix_pid_;
+};
+
+// What the program holds at one moment.
+struct Holdings {
+    int handles = 0, gdi_objects = 0, windows = 0;
+    std::optional<long long> private_bytes;
+};
+
+Holdings Count(const ProgramUnderTest& program, const PrivateMemory& memory) {
+    Holdings counts;
+    counts.handles = zub::testing::KernelHandleCount(program.process_id());
+    counts.gdi_objects = zub::testing::GdiObjectCount(program.process());
+    counts.windows = zub::testing::WindowCount(program.process_id());
+    counts.private_bytes = memory.Bytes();
+    return counts;
+}
+
+std::string Kib(const std::optional<long long>& bytes) {
+    return bytes ? std::to_string(*bytes / 1024) + " KiB" : std::string("(not answered)");
+}
+
+bool IsFrozen(const std::string& reading) {
+    return reading.size() >= 2 && reading.back() == '.' &&
+           std::all_of(reading.begin(), reading.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+long long Ms(Clock::duration duration) { return std::chrono::duration_cast<milliseconds>(duration).count(); }
+
+// A reading while the window is open: whole seconds and ' ' or '.'.
+bool IsRunning(const std::string& reading) {
+    return reading.size() >= 2 && (reading.back() == ' ' || reading.back() == '.') &&
+           std::all_of(reading.begin(), reading.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// How far a time known to lie in [shortest, longest] ms is from [low, high) ms.
+long long Distance(long long shortest, long long longest, long long low, long long high) {
+    if (longest < low) return low - longest;
+    if (shortest >= high) return shortest - high + 1;
+    return 0;
+}
+
+int Run(const Options& options) {
+    std::printf("soak: %d cycles, seed %u, open %d-%d ms, gaps %d-%d ms, leak checks from cycle %d\n",
+                options.cycles, options.seed, options.open_min, options.open_max, options.gap_min,
+                options.gap_max, options.leak_from);
+    std::printf("soak: a reading may be %d ms off the true open time (one %d ms tick, %d ms of timer lateness)\n",
+                kToleranceMs, kTickMs, kTimerLatenessMs);
+    std::fflush(stdout);
+
+    const std::string title = UniqueTitle("ZUB Watch soak");
+    ProgramUnderTest program("soak");
+    if (!program.WriteWatchList(title + "\r\n") || !program.Start() || !program.WaitUntilFormShown() ||
+        !program.WaitForReading("0.")) {
+        std::printf("soak: the program did not start\n");
+        return 2;
+    }
+    const PrivateMemory memory(program);
+    std::printf("soak: private memory: %s\n", memory.source());
+    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE);
+    std::mt19937 random(options.seed);
+    std::uniform_int_distribution<int> open_times(options.open_min, options.open_max);
+    std::uniform_int_distribution<int> gaps(options.gap_min, options.gap_max);
+
+    int failures = 0, measurement_failures = 0, unseen = 0;
+    long long worst_error = 0, worst_running_error = 0;
+    int worst_cycle = 0, worst_running_cycle = 0;
+    std::string last_frozen = "0.";
+    Holdings baseline, peak, last;
+    const auto started = Clock::now();
+    const auto fail = [&](int cycle, const std::string& what) {
+        ++failures;
+        std::printf("FAIL cycle %d: %s\n", cycle, what.c_str());
+    };
+
+    for (int cycle = 1; cycle <= options.cycles; ++cycle) {
+        const int open_ms = open_times(random), gap_ms = gaps(random);
+        const int failures_before = failures;
+        const std::string before = program.Reading().value_or("(no reading)");
+        if (before != last_frozen) fail(cycle, "the reading moved between measurements: \"" + last_frozen +
+                                                   "\", then \"" + before + "\"");
+
+        // The window is open at least from t1 to t2 and at most from t0 to t3. While it is
+        // open, each reading once the program has seen it (its first tick shows "0 ") is
+        // checked against the time since the window appeared.
+        bool seen = false;
+        long long running_error = 0;
+        std::string bad_running;
+        Clock::time_point t0, t1;
+        const auto look = [&](bool open) {
+            const auto asked = Clock::now();
+            const auto reading = program.Reading();
+            const auto answered = Clock::now();
+            if (!reading) return std::string();
+            if (!reading->empty() && reading->back() == ' ') seen = true;
+            if (open && seen) {
+                if (!IsRunning(*reading)) {
+                    bad_running = *reading;
+                } else {
+                    const long long half_seconds = 2LL * std::atoll(reading->c_str()) + (reading->back() == '.');
+                    running_error = std::max(running_error, Distance(Ms(asked - t1), Ms(answered - t0),
+                                                                     500 * half_seconds, 500 * half_seconds + 500));
+                }
+            }
+            return *reading;
+        };
+        t0 = Clock::now();
+        TitledWindow watched(title);
+        t1 = Clock::now();
+        if (!watched.handle()) {
+            std::printf("soak: cycle %d: the window could not be opened\n", cycle);
+            return 2;
+        }
+        WaitUntil(
+            [&] {
+                look(true);
+                return Clock::now() - t1 >= milliseconds(open_ms);
+            },
+            milliseconds(open_ms + 10'000));
+        // Gone as soon as its handle is no longer a window; the thread ends after that.
+        const auto t2 = Clock::now();
+        ::PostMessageA(watched.handle(), WM_CLOSE, 0, 0);
+        WaitUntil([&] { return !::IsWindow(watched.handle()); });
+        const auto t3 = Clock::now();
+        watched.Close();
+
+        std::string frozen;
+        const bool ended = WaitUntil([&] {
+            frozen = look(false);
+            return IsFrozen(frozen) && program.PanelBackground() == idle;
+        });
+        const long long shortest = Ms(t2 - t1), longest = Ms(t3 - t0);
+        long long error = -1;
+        if (!ended || !program.IsRunning()) {
+            fail(cycle, "no frozen reading: \"" + frozen + "\"");
+        } else {
+            const long long seconds = std::atoll(frozen.c_str());
+            error = Distance(shortest, longest, 1000 * seconds, 1000 * seconds + 1000);
+            if (error > worst_error) worst_error = error, worst_cycle = cycle;
+            if (error > kToleranceMs)
+                fail(cycle, "\"" + frozen + "\" for a window open " + std::to_string(shortest) + "-" +
+                                std::to_string(longest) + " ms");
+        }
+        if (!bad_running.empty()) fail(cycle, "the reading \"" + bad_running + "\" while the window was open");
+        if (running_error > worst_running_error) worst_running_error = running_error, worst_running_cycle = cycle;
+        if (running_error > kToleranceMs)
+            fail(cycle, "a reading while the window was open was " + std::to_string(running_error) +
+                            " ms off the time since it appeared");
+        if (!seen) {
+            if (shortest >= kSurelySeenMs) fail(cycle, "the program took no notice of the window");
+            ++unseen;
+        }
+        last_frozen = frozen;
+        measurement_failures += failures != failures_before;
+
+        const auto next = t3 + milliseconds(gap_ms);
+        if (Clock::now() < next) ::Sleep(static_cast<DWORD>(Ms(next - Clock::now())));
+
+        last = Count(program, memory);
+        std::printf("cycle %d: open %lld-%lld ms, \"%s\", error %lld ms, while open %lld ms%s | handles %d, "
+                    "GDI %d, windows %d, private %s\n",
+                    cycle, shortest, longest, frozen.c_str(), error, running_error, seen ? "" : ", not seen",
+                    last.handles, last.gdi_objects, last.windows, Kib(last.private_bytes).c_str());
+        std::fflush(stdout);
+        if (cycle == options.leak_from) baseline = peak = last;
+        if (cycle > options.leak_from) {
+            peak.handles = std::max(peak.handles, last.handles);
+            peak.gdi_objects = std::max(peak.gdi_objects, last.gdi_objects);
+            peak.windows = std::max(peak.windows, last.windows);
+            if (last.private_bytes && peak.private_bytes)
+                peak.private_bytes = std::max(*peak.private_bytes, *last.private_bytes);
+        }
+    }
+    const long long seconds = Ms(Clock::now() - started) / 1000;
+
+    // Flat: the counts at the end are the ones at the baseline cycle, and memory has not
+    // grown past the allocator's noise.
+    const auto check = [&](const char* what, int at_baseline, int at_end) {
+        if (at_end != at_baseline)
+            fail(options.cycles, std::string(what) + " went from " + std::to_string(at_baseline) + " at cycle " +
+                                     std::to_string(options.leak_from) + " to " + std::to_string(at_end));
+    };
+    check("kernel handles", baseline.handles, last.handles);
+    check("GDI objects", baseline.gdi_objects, last.gdi_objects);
+    check("windows", baseline.windows, last.windows);
+    if (baseline.private_bytes && last.private_bytes &&
+        *last.private_bytes - *baseline.private_bytes > kMemoryToleranceBytes)
+        fail(options.cycles, "private memory grew from " + Kib(baseline.private_bytes) + " to " +
+                                 Kib(last.private_bytes));
+
+    if (program.Close() != 0u) fail(options.cycles, "the program did not end by itself");
+
+    std::printf("\n== soak: %d cycles in %lld s, seed %u\n", options.cycles, seconds, options.seed);
+    std::printf("measurements: %d, of which %d failed a check (tolerance %d ms)\n", options.cycles,
+                measurement_failures, kToleranceMs);
+    std::printf("worst error: frozen readings %lld ms (cycle %d), readings while open %lld ms (cycle %d); "
+                "%d short windows not seen while open\n",
+                worst_error, worst_cycle, worst_running_error, worst_running_cycle, unseen);
+    std::printf("%-16s %12s %12s %12s\n", "", ("cycle " + std::to_string(options.leak_from)).c_str(), "highest after",
+                "end");
+    std::printf("%-16s %12d %12d %12d\n", "kernel handles", baseline.handles, peak.handles, last.handles);
+    std::printf("%-16s %12d %12d %12d\n", "GDI objects", baseline.gdi_objects, peak.gdi_objects, last.gdi_objects);
+    std::printf("%-16s %12d %12d %12d\n", "windows", baseline.windows, peak.windows, last.windows);
+    std::printf("%-16s %12s %12s %12s  (tolerance %lld KiB)\n", "private memory", Kib(baseline.private_bytes).c_str(),
+                Kib(peak.private_bytes).c_str(), Kib(last.private_bytes).c_str(), kMemoryToleranceBytes / 1024);
+    std::printf("== soak: %s\n", failures ? "FAILED" : "passed");
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: soak.exe [--cycles N] [--seed S] [--open MIN MAX] [--gap MIN MAX] [--leak-from C]\n"
+                     "  (gaps of at least 150 ms; the leak baseline cycle before the last)\n");
+        return 2;
+    }
+    if (!options.seeded) options.seed = static_cast<unsigned>(::GetTickCount64() ^ ::GetCurrentProcessId());
+    return Run(options);
+}
