@@ -1,11 +1,14 @@
-// Sets ZUBW.exe in its idle and then its watching state, one after the other, for the
-// screenshots in docs/ (scripts/screenshots takes them). The two sides meet through files
-// in a folder: for each state this writes STATE.ready, holding the form's outer rectangle
-// as "left top width height", and goes on once STATE.taken appears.
+// Sets ZUBW.exe in its idle and watching states and with its context menu open, one after
+// the other, for the screenshots in docs/ (scripts/screenshots takes them). The two sides meet
+// through files in a folder: for each state this writes STATE.ready, holding the rectangle to
+// take as "left top width height" (the form's outer rectangle, with the menu when one is
+// open), and goes on once STATE.taken appears.
 //
-// Usage: zubw_stage.exe FOLDER
+// Usage: zubw_stage.exe FOLDER [STATE...]   (states: idle watching menu; all when none given)
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/driver.h"
 
@@ -20,9 +23,14 @@ bool Fail(const char* what) {
     return false;
 }
 
-bool Offer(const ProgramUnderTest& program, const std::string& folder, const char* state) {
+bool Offer(const ProgramUnderTest& program, const std::string& folder, const char* state, HWND menu = nullptr) {
     RECT outer{};
     ::GetWindowRect(program.Form(), &outer);
+    if (menu) {
+        RECT menu_rect{};
+        ::GetWindowRect(menu, &menu_rect);
+        ::UnionRect(&outer, &outer, &menu_rect);
+    }
     const std::string rect = std::to_string(outer.left) + " " + std::to_string(outer.top) + " " +
                              std::to_string(outer.right - outer.left) + " " + std::to_string(outer.bottom - outer.top);
     if (!WriteFileBytes(folder + "\\" + state + ".ready", rect + "\n")) return Fail("cannot write to the folder");
@@ -31,29 +39,53 @@ bool Offer(const ProgramUnderTest& program, const std::string& folder, const cha
     return true;
 }
 
-bool Stage(const std::string& folder) {
+bool Stage(const std::string& folder, const std::vector<std::string>& states) {
+    const auto wanted = [&](const char* state) {
+        return states.empty() || std::find(states.begin(), states.end(), state) != states.end();
+    };
     const std::string title = "ZUB Watch demo";
     ProgramUnderTest program;
     if (!program.WriteWatchList(title + "\r\n") || !program.Start() || !program.WaitUntilFormShown())
         return Fail("the program did not start");
     const COLORREF idle = ::GetSysColor(COLOR_BTNFACE), watching = ::GetSysColor(COLOR_WINDOW);
     if (!WaitUntil([&] { return program.PanelBackground() == idle; })) return Fail("the panel is not drawn");
-    if (!Offer(program, folder, "idle")) return false;
+    if (wanted("idle") && !Offer(program, folder, "idle")) return false;
 
-    TitledWindow watched(title);
-    if (!program.WaitForReading("2 ") || !WaitUntil([&] { return program.PanelBackground() == watching; }))
-        return Fail("the program did not start watching");
-    if (!Offer(program, folder, "watching")) return false;
-    watched.Close();
+    if (wanted("watching")) {
+        TitledWindow watched(title);
+        if (!program.WaitForReading("2 ") || !WaitUntil([&] { return program.PanelBackground() == watching; }))
+            return Fail("the program did not start watching");
+        if (!Offer(program, folder, "watching")) return false;
+        watched.Close();
+        if (!WaitUntil([&] { return program.PanelBackground() == idle; })) return Fail("the measurement did not end");
+    }
+
+    if (wanted("menu")) {
+        // Opened with the right button at the panel's lower left corner, so the reading stays in view.
+        const RECT client = ClientRectOnScreen(program.Form());
+        const POINT pointer{client.left + 6, client.bottom - 2};
+        if (!BringToFront(program.Form()) || !ClickRight(pointer)) return Fail("the right button was not taken");
+        HWND menu = nullptr;
+        if (!WaitUntil([&] {
+                const auto menus = OpenMenus(program.process_id());
+                menu = menus.empty() ? nullptr : menus.front();
+                return menu != nullptr;
+            }))
+            return Fail("the menu did not open");
+        ::Sleep(500);  // drawn in full
+        if (!Offer(program, folder, "menu", menu)) return false;
+        PressKeys({VK_ESCAPE});
+        if (!WaitUntil([&] { return OpenMenus(program.process_id()).empty(); })) return Fail("the menu stayed open");
+    }
     return program.Close() == 0u || Fail("the program did not end by itself");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zubw_stage.exe FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zubw_stage.exe FOLDER [STATE...]   (states: idle watching menu)\n");
         return 2;
     }
-    return Stage(argv[1]) ? 0 : 1;
+    return Stage(argv[1], std::vector<std::string>(argv + 2, argv + argc)) ? 0 : 1;
 }
