@@ -26,16 +26,7 @@ bool WritesAreCutShort(const std::string& scratch) {
     return !ok || written < 46;
 }
 
-class FallbackDiskFull : public FormTest {
-protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        // A quit message left by a form closed earlier in this process would close the box at once.
-        MSG message;
-        while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-    }
-};
+class FallbackDiskFull : public FormTest {};
 
 TEST_F(FallbackDiskFull, IsReportedAndLeavesNoCutShortFile) {
     if (!WritesAreCutShort(folder.File("scratch")))

@@ -64,21 +64,8 @@ std::string CannotCreateBox(const std::string& path) {
 const std::vector<std::string> kBuiltInTitles = {std::string(texts::kBuiltInTitle1),
                                                  std::string(texts::kBuiltInTitle2)};
 
-// Drops a quit message left by a form closed earlier in this process (its WM_DESTROY posts
-// one): an error box shown with it queued would close at once.
-void DropPendingQuit() {
-    MSG message;
-    while (::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
-
 class FaultTable : public FormTest {
 protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        DropPendingQuit();
-    }
-
     std::string folder_path() const {
         const std::string file = watch_list_file();
         return file.substr(0, file.rfind('\\'));
@@ -91,12 +78,6 @@ protected:
         const std::string reading(form->Panel1().caption());
         return PumpUntil([&] { return form->StartTime() != start || form->Panel1().caption() != reading; },
                          seconds(5));
-    }
-
-    void CloseForm() {
-        form.reset();
-        application.reset();
-        DropPendingQuit();
     }
 };
 

@@ -89,7 +89,9 @@ std::string ErrorBoxWatcher::text() const { return text_ready_ ? text_ : std::st
 
 void FormTest::SetUp() { platform.executable_path = folder.File("Timer.exe"); }
 
-void FormTest::TearDown() {
+void FormTest::TearDown() { CloseForm(); }
+
+void FormTest::CloseForm() {
     form.reset();
     application.reset();
     // A closed form posts a quit message, which would end the next test's modal loops early.

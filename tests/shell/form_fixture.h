@@ -71,6 +71,8 @@ protected:
     void TearDown() override;
     // Creates and shows the form; the watch list file holds `watch_list` unless it is null.
     void CreateForm(const char* watch_list = "");
+    // Destroys the form and the application, as the program's end does.
+    void CloseForm();
     std::string watch_list_file() const { return folder.File("Timer.zub"); }
 
     TempFolder folder;
