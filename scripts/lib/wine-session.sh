@@ -13,6 +13,8 @@ zub_wine_start() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
     wineserver -p
+    # Caption buttons are drawn with Marlett, which this Wine does not find in its own folder.
+    [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     # Wine has no font named as the program's; the IPA Gothic family stands in for them.
     local key='HKCU\Software\Wine\Fonts\Replacements'
     /usr/lib/wine/wine64 reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
