@@ -58,8 +58,8 @@ constexpr int kToleranceMs = kTickMs + kTimerLatenessMs;
 // notice of it cannot be mistaken for one whose reading we failed to sample.
 constexpr int kSurelySeenMs = 600;
 
-// Private memory may move by the allocator's noise (a few pages); a leak of a few dozen
-// bytes per measurement over 450 measurements already goes past this.
+// Private memory may move by the allocator's noise (a few pages); a leak of 150
+// bytes per measurement over 450 measurements goes past this.
 constexpr long long kMemoryToleranceBytes = 16 * 4096;
 
 struct Options {
