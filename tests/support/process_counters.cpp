@@ -24,12 +24,16 @@ constexpr SIZE_T kPebGdiTableOffset = 0xF8;  // PEB.GdiSharedHandleTable on 64-b
 using QuerySystemInformation = NTSTATUS(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 using QueryProcessInformation = NTSTATUS(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
-FARPROC NtFunction(const char* name) { return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), name); }
+template <typename Function>
+Function NtFunction(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), name)));
+}
 
 }  // namespace
 
 int GdiObjectCount(HANDLE process) {
-    const auto query = reinterpret_cast<QueryProcessInformation>(NtFunction("NtQueryInformationProcess"));
+    const auto query = NtFunction<QueryProcessInformation>("NtQueryInformationProcess");
     PROCESS_BASIC_INFORMATION basic{};
     if (query(process, 0 /* ProcessBasicInformation */, &basic, sizeof basic, nullptr) != 0) return -1;
     ULONGLONG table = 0;
@@ -55,7 +59,7 @@ int KernelHandleCount(DWORD process_id) {
         PVOID object;
         ACCESS_MASK access;
     };
-    const auto query = reinterpret_cast<QuerySystemInformation>(NtFunction("NtQuerySystemInformation"));
+    const auto query = NtFunction<QuerySystemInformation>("NtQuerySystemInformation");
     std::vector<char> buffer(1 << 20);
     ULONG needed = 0;
     NTSTATUS status;
@@ -77,11 +81,11 @@ int WindowCount(DWORD process_id) {
     } search{process_id, 0};
     ::EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(context);
+            auto* found = reinterpret_cast<Search*>(context);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
-            if (owner != search->process_id) return TRUE;
-            ++search->count;
+            if (owner != found->process_id) return TRUE;
+            ++found->count;
             ::EnumChildWindows(
                 window,
                 [](HWND, LPARAM inner) -> BOOL {
