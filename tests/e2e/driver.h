@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace zub::e2e {
 
 using Duration = std::chrono::milliseconds;
@@ -25,46 +27,12 @@ inline constexpr Duration kDeadline{20'000};
 // Polls `condition` until it holds or `deadline` has passed; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, Duration deadline = kDeadline);
 
-// --- Files --------------------------------------------------------------------------------
-
-// A file's bytes, or nothing when it cannot be opened for reading.
-std::optional<std::string> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, std::string_view bytes);
-// The file's last write time (100 ns units), or nothing when it has no such file.
-std::optional<ULONGLONG> LastWriteTime(const std::string& path);
-
-// A file opened with no sharing, as another program that has it open would hold it:
-// nobody else can open it, for reading or writing, until this object goes.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path);
-    ~HeldFile();
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    // The file's bytes, read through this handle.
-    std::string Read() const;
-
-private:
-    HANDLE handle_;
-};
-
-// A folder of its own under the temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    // `hint` becomes part of the folder's name (ANSI bytes: Japanese names are welcome).
-    explicit TempFolder(std::string_view hint = "");
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The full long path, without a closing '\'.
-    const std::string& path() const { return path_; }
-    std::string File(std::string_view name) const;
-
-private:
-    std::string path_;
-};
+// The file helpers are shared with the in-process tests.
+using support::HeldFile;
+using support::LastWriteTime;
+using support::ReadFileBytes;
+using support::TempFolder;
+using support::WriteFileBytes;
 
 // --- Windows of other processes -----------------------------------------------------------
 

@@ -75,8 +75,11 @@ protected:
     }
 
     // Waits until everything given so far has been handled: the program takes its input
-    // in order, so a menu opened by a later key comes after it. The menu is closed again.
+    // in order, so a menu opened by a later key comes after it. A menu still open from
+    // earlier input must close first (its command runs after it closes), or it would be
+    // taken for the new one. The menu is closed again.
     bool AllInputHandled() {
+        if (!WaitUntil([&] { return Menus().empty(); })) return false;
         if (!Press({VK_APPS}) || !WaitForMenu() || !PressKeys({VK_ESCAPE})) return false;
         return WaitUntil([&] { return Menus().empty(); });
     }

@@ -175,9 +175,9 @@ struct Holdings {
 
 Holdings Count(const ProgramUnderTest& program, const PrivateMemory& memory) {
     Holdings counts;
-    counts.handles = zub::testing::KernelHandleCount(program.process_id());
-    counts.gdi_objects = zub::testing::GdiObjectCount(program.process());
-    counts.windows = zub::testing::WindowCount(program.process_id());
+    counts.handles = zub::support::KernelHandleCount(program.process_id());
+    counts.gdi_objects = zub::support::GdiObjectCount(program.process());
+    counts.windows = zub::support::WindowCount(program.process_id());
     counts.private_bytes = memory.Bytes();
     return counts;
 }

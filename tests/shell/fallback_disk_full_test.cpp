@@ -36,7 +36,7 @@ TEST_F(FallbackDiskFull, IsReportedAndLeavesNoCutShortFile) {
     CreateForm(nullptr);
     EXPECT_EQ(boxes.text(), std::string(texts::kStreamWriteError) + ".");
     EXPECT_EQ(::GetFileAttributesA(watch_list_file().c_str()), INVALID_FILE_ATTRIBUTES)
-        << "a cut-short watch list was left: " << ReadWholeFile(watch_list_file()).size() << " bytes";
+        << "a cut-short watch list was left: " << ReadFileBytes(watch_list_file()).value_or("").size() << " bytes";
     EXPECT_EQ(form->watch_list().titles(),
               (std::vector<std::string>{std::string(texts::kBuiltInTitle1), std::string(texts::kBuiltInTitle2)}));
 

@@ -23,25 +23,6 @@ namespace {
 using namespace std::string_literals;
 using std::chrono::seconds;
 
-// The whole file, however large; nothing when it cannot be opened.
-std::optional<std::string> FileBytes(const std::string& path) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.get(), &size)) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr) ||
-            read == 0)
-            break;
-        done += read;
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
@@ -82,7 +63,7 @@ protected:
 };
 
 TEST_F(FaultTable, AWatchListHeldOpenElsewhereIsNamedInTheBoxAndKept) {
-    WriteWholeFile(watch_list_file(), "Mine\r\n");
+    WriteFileBytes(watch_list_file(), "Mine\r\n");
     {
         const UniqueFile holder(::CreateFileA(watch_list_file().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                               OPEN_EXISTING, 0, nullptr));
@@ -93,13 +74,13 @@ TEST_F(FaultTable, AWatchListHeldOpenElsewhereIsNamedInTheBoxAndKept) {
         EXPECT_EQ(form->watch_list().titles(), kBuiltInTitles);
         EXPECT_TRUE(ATickRuns());
     }
-    EXPECT_EQ(FileBytes(watch_list_file()), "Mine\r\n");
+    EXPECT_EQ(ReadFileBytes(watch_list_file()), "Mine\r\n");
 }
 
 TEST_F(FaultTable, AFolderWhereTheWatchListShouldBeIsNamedInTheBoxAndKept) {
     ASSERT_TRUE(::CreateDirectoryA(watch_list_file().c_str(), nullptr));
     const std::string inside = watch_list_file() + "\\inside.txt";
-    WriteWholeFile(inside, "kept");
+    WriteFileBytes(inside, "kept");
     {
         ErrorBoxWatcher boxes;
         CreateForm(nullptr);
@@ -108,7 +89,7 @@ TEST_F(FaultTable, AFolderWhereTheWatchListShouldBeIsNamedInTheBoxAndKept) {
         EXPECT_TRUE(ATickRuns());
     }
     EXPECT_EQ(::GetFileAttributesA(watch_list_file().c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-    EXPECT_EQ(FileBytes(inside), "kept");
+    EXPECT_EQ(ReadFileBytes(inside), "kept");
     ::DeleteFileA(inside.c_str());
     ::RemoveDirectoryA(watch_list_file().c_str());
 }
@@ -145,7 +126,7 @@ TEST_F(FaultTable, AnExistingWatchListLoadsAsItIsAndIsNeverWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        WriteWholeFile(watch_list_file(), c.bytes);
+        WriteFileBytes(watch_list_file(), c.bytes);
         {
             ErrorBoxWatcher boxes;
             CreateForm(nullptr);
@@ -159,7 +140,7 @@ TEST_F(FaultTable, AnExistingWatchListLoadsAsItIsAndIsNeverWritten) {
             EXPECT_EQ(boxes.boxes(), 0) << boxes.text();
             CloseForm();
         }
-        EXPECT_TRUE(FileBytes(watch_list_file()) == c.bytes) << "the watch list was changed";
+        EXPECT_TRUE(ReadFileBytes(watch_list_file()) == c.bytes) << "the watch list was changed";
     }
     ::DestroyWindow(big_window);
 }

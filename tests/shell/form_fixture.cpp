@@ -5,43 +5,6 @@
 
 namespace zub::testing {
 
-TempFolder::TempFolder() {
-    static int counter = 0;
-    char base[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, base);
-    path_ = std::string(base) + "zubw-form-" + std::to_string(::GetCurrentProcessId()) + "-" +
-            std::to_string(counter++);
-    ::CreateDirectoryA(path_.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() {
-    WIN32_FIND_DATAA entry;
-    const HANDLE find = ::FindFirstFileA((path_ + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do ::DeleteFileA((path_ + "\\" + entry.cFileName).c_str());
-        while (::FindNextFileA(find, &entry));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryA(path_.c_str());
-}
-
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
-    if (!file) return "(missing)";
-    std::string bytes(1 << 16, '\0');
-    DWORD read = 0;
-    ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    bytes.resize(read);
-    return bytes;
-}
-
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -101,7 +64,7 @@ void FormTest::CloseForm() {
 }
 
 void FormTest::CreateForm(const char* watch_list) {
-    if (watch_list) WriteWholeFile(watch_list_file(), watch_list);
+    if (watch_list) WriteFileBytes(watch_list_file(), watch_list);
     application = std::make_unique<Application>(texts::kAppTitle);
     form = std::make_unique<TZUBWMain>(*application, platform);
     application->set_main_form(form->handle());

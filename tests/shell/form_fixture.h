@@ -15,21 +15,13 @@
 
 #include "shell/Main.h"
 #include "shell/win32_platform.h"
+#include "tests/support/files.h"
 
 namespace zub::testing {
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteWholeFile(const std::string& path, std::string_view bytes);
-std::string ReadWholeFile(const std::string& path);
+using support::ReadFileBytes;
+using support::TempFolder;
+using support::WriteFileBytes;
 
 class TestPlatform : public Win32Platform {
 public:

@@ -142,7 +142,7 @@ TEST_F(FormTest, ResizingThousandsOfTimesLeavesNoGdiObjectBehind) {
             ::UpdateWindow(panel);
         }
         PumpFor(milliseconds(20));
-        return GdiObjectCount(::GetCurrentProcess());
+        return support::GdiObjectCount(::GetCurrentProcess());
     };
     const int warmed_up = resize_and_count(100);
     ASSERT_GT(warmed_up, 0) << "the GDI table could not be read";
@@ -185,13 +185,13 @@ TEST_F(FormTest, ThePanelRepaintsOnlyWhenSomethingShownChanges) {
 
 TEST_F(FormTest, AMissingWatchListIsWrittenAndItsTitlesWatched) {
     CreateForm(nullptr);
-    EXPECT_EQ(ReadWholeFile(watch_list_file()), std::string(texts::kBuiltInTitle1) + "\r\n" +
+    EXPECT_EQ(ReadFileBytes(watch_list_file()), std::string(texts::kBuiltInTitle1) + "\r\n" +
                                                     std::string(texts::kBuiltInTitle2) + "\r\n");
     EXPECT_EQ(form->watch_list().titles().size(), 2u);
 }
 
 TEST_F(FormTest, AFailedFallbackWriteIsReportedAndTheProgramRunsOn) {
-    WriteWholeFile(watch_list_file(), "Mine\r\n");
+    WriteFileBytes(watch_list_file(), "Mine\r\n");
     const UniqueFile holder(::CreateFileA(watch_list_file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                           nullptr));
     ASSERT_TRUE(holder);
@@ -221,7 +221,7 @@ TEST_F(FormTest, ClosingTheFormRunsFormDestroyAndLeavesTheWatchListFileAlone) {
     ::SendMessageA(form->handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(form->handle()));
     EXPECT_TRUE(form->watch_list().titles().empty());
-    EXPECT_EQ(ReadWholeFile(watch_list_file()), "A\r\nB\r\n");
+    EXPECT_EQ(ReadFileBytes(watch_list_file()), "A\r\nB\r\n");
 }
 
 }  // namespace

@@ -8,59 +8,15 @@
 #include "core/ansi_text.h"
 #include "core/texts.h"
 #include "core/watch_list.h"
-#include "shell/handles.h"
+#include "tests/support/files.h"
 
 namespace zub {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        char base[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, base);
-        path_ = std::string(base) + "zubw-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                std::to_string(counter_++);
-        ::CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~TempFolder() {
-        WIN32_FIND_DATAA entry;
-        HANDLE find = ::FindFirstFileA((path_ + "\\*").c_str(), &entry);
-        if (find != INVALID_HANDLE_VALUE) {
-            do ::DeleteFileA((path_ + "\\" + entry.cFileName).c_str());
-            while (::FindNextFileA(find, &entry));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA(path_.c_str());
-    }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    static inline int counter_ = 0;
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-std::string ReadFile(const std::string& path) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return "(missing)";
-    std::string bytes(4096, '\0');
-    DWORD read = 0;
-    ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    bytes.resize(read);
-    return bytes;
-}
-
-// Another opener of the file, as a program that has it open would be.
-UniqueFile HoldOpen(const std::string& path) {
-    return UniqueFile(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-}
+using support::HeldFile;
+using support::ReadFileBytes;
+using support::TempFolder;
+using support::WriteFileBytes;
 
 TEST(Win32Platform, RunsInTheJapaneseCodePage) {
     ASSERT_EQ(::GetACP(), 932u) << "Wine needs LANG=ja_JP.UTF-8 with the locale generated";
@@ -86,11 +42,11 @@ TEST(Win32PlatformFiles, ReadsAWholeFileAndNothingWhenItCannotBeOpened) {
     EXPECT_FALSE(platform.ReadExistingFile(file));  // missing
 
     const std::string bytes("A\r\n\0B\x95\x5C", 7);
-    WriteFile(file, bytes);
+    WriteFileBytes(file, bytes);
     EXPECT_EQ(platform.ReadExistingFile(file), bytes);
 
-    const UniqueFile other = HoldOpen(file);
-    ASSERT_TRUE(other);
+    const HeldFile other(file);
+    ASSERT_TRUE(other.held());
     EXPECT_FALSE(platform.ReadExistingFile(file)) << "opened although another program holds the file";
 }
 
@@ -99,13 +55,13 @@ TEST(Win32PlatformFiles, CreatesOnlyNewFiles) {
     Win32Platform platform;
     const std::string file = folder.File("list.zub");
     EXPECT_EQ(platform.CreateNewFile(file, "new\r\n"), WriteOutcome::Written);
-    EXPECT_EQ(ReadFile(file), "new\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "new\r\n");
     EXPECT_EQ(platform.CreateNewFile(file, "other"), WriteOutcome::NotCreated);
-    EXPECT_EQ(ReadFile(file), "new\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "new\r\n");
 
     EXPECT_EQ(platform.CreateNewFile(folder.File("no such folder\\list.zub"), "x"), WriteOutcome::NotCreated);
     platform.RemoveFile(file);
-    EXPECT_EQ(ReadFile(file), "(missing)");
+    EXPECT_EQ(ReadFileBytes(file), std::nullopt);
 }
 
 TEST(Win32PlatformFiles, LoadingWritesTheBuiltInListOnceAndKeepsAHeldFile) {
@@ -114,17 +70,17 @@ TEST(Win32PlatformFiles, LoadingWritesTheBuiltInListOnceAndKeepsAHeldFile) {
     const std::string file = folder.File("Timer.zub");
     WatchList list;
     list.Load(platform, file);
-    EXPECT_EQ(ReadFile(file), std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n");
+    EXPECT_EQ(ReadFileBytes(file), std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n");
 
-    WriteFile(file, "Mine\r\n");
-    const UniqueFile other = HoldOpen(file);
+    WriteFileBytes(file, "Mine\r\n");
+    const HeldFile other(file);
     try {
         list.Load(platform, file);
         ADD_FAILURE() << "a held file was not reported";
     } catch (const FileError& error) {
         EXPECT_NE(std::string(error.what()).find(file), std::string::npos);
     }
-    EXPECT_EQ(ReadFile(file), "Mine\r\n");
+    EXPECT_EQ(other.Read(), "Mine\r\n");
     EXPECT_EQ(list.titles().size(), 2u);
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace zub::testing {
+namespace zub::support {
 namespace {
 
 // One entry of the GDI handle table (the 64-bit layout).
@@ -99,4 +99,4 @@ int WindowCount(DWORD process_id) {
     return search.count;
 }
 
-}  // namespace zub::testing
+}  // namespace zub::support

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace zub::testing {
+namespace zub::support {
 
 // GDI objects of the process: the live entries of its shared GDI handle table.
 int GdiObjectCount(HANDLE process);
@@ -13,4 +13,4 @@ int KernelHandleCount(DWORD process_id);
 // Windows the process owns, top-level and child.
 int WindowCount(DWORD process_id);
 
-}  // namespace zub::testing
+}  // namespace zub::support

@@ -1,0 +1,115 @@
+#include "tests/support/files.h"
+
+#include <atomic>
+
+namespace zub::support {
+namespace {
+
+std::string LongPath(const std::string& path) {
+    const DWORD size = ::GetLongPathNameA(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::string long_path(size, '\0');
+    const DWORD length = ::GetLongPathNameA(path.c_str(), long_path.data(), size);
+    if (length == 0 || length >= size) return path;
+    long_path.resize(length);
+    return long_path;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string full = path + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                ::SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                // A program that has just ended may still have its image open for a moment.
+                for (int tries = 0; tries < 500; ++tries) {
+                    if (::DeleteFileA(full.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) break;
+                    ::Sleep(10);
+                }
+            }
+        } while (::FindNextFileA(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = bytes.empty() ||
+                    (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size());
+    ::CloseHandle(file);
+    return ok;
+}
+
+std::optional<ULONGLONG> LastWriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+HeldFile::HeldFile(const std::string& path)
+    : handle_(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {}
+
+HeldFile::~HeldFile() {
+    if (held()) ::CloseHandle(handle_);
+}
+
+std::string HeldFile::Read() const {
+    std::string bytes;
+    if (!held() || ::SetFilePointer(handle_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(handle_, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    return bytes;
+}
+
+TempFolder::TempFolder(std::string_view hint) {
+    static std::atomic<int> counter{0};
+    char base[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof base, base);
+    std::string parent = LongPath(std::string(base, length));
+    if (!parent.empty() && parent.back() == '\\') parent.pop_back();
+    for (;;) {
+        std::string path = parent + "\\zubw-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                           std::to_string(counter++);
+        if (!hint.empty()) path += "-" + std::string(hint);
+        if (::CreateDirectoryA(path.c_str(), nullptr)) {
+            path_ = LongPath(path);
+            return;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return;  // path_ stays empty: every use fails
+    }
+}
+
+TempFolder::~TempFolder() {
+    if (!path_.empty()) RemoveTree(path_);
+}
+
+std::string TempFolder::File(std::string_view name) const { return path_ + "\\" + std::string(name); }
+
+}  // namespace zub::support

@@ -1,0 +1,52 @@
+// Files and folders for tests that run under Windows: whole-file reads and writes, a file
+// held open as another program would hold it, and a temporary folder of a test's own.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zub::support {
+
+// A file's bytes, or nothing when it cannot be opened for reading.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, std::string_view bytes);
+// The file's last write time (100 ns units), or nothing when it has no such file.
+std::optional<ULONGLONG> LastWriteTime(const std::string& path);
+
+// A file opened with no sharing, as another program that has it open would hold it:
+// nobody else can open it, for reading or writing, until this object goes.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // The file's bytes, read through this handle.
+    std::string Read() const;
+
+private:
+    HANDLE handle_;
+};
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    // `hint` becomes part of the folder's name (ANSI bytes: Japanese names are welcome).
+    explicit TempFolder(std::string_view hint = "");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The full long path, without a closing '\'.
+    const std::string& path() const { return path_; }
+    std::string File(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace zub::support
