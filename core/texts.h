@@ -25,8 +25,7 @@ inline constexpr std::string_view kStreamWriteError =
 // "ｺﾋﾟｰ(&C)": the copy command of the context menu.
 inline constexpr std::string_view kCopyCaption = "\xBA\xCB\xDF\xB0(&C)";
 
-// "ＭＳ ゴシック" (the reading) and "ＭＳ Ｐゴシック" (the form).
+// "ＭＳ ゴシック": the reading's font.
 inline constexpr std::string_view kReadingFontName = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
-inline constexpr std::string_view kFormFontName = "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N";
 
 }  // namespace zub::texts

@@ -34,7 +34,6 @@ TEST(Texts, AreTheShiftJisBytesOfTheirReadableForm) {
         {texts::kStreamWriteError, "ｽﾄﾘｰﾑへの書き込みｴﾗｰ"},
         {texts::kCopyCaption, "ｺﾋﾟｰ(&C)"},
         {texts::kReadingFontName, "ＭＳ ゴシック"},
-        {texts::kFormFontName, "ＭＳ Ｐゴシック"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.bytes, ToCp932(c.readable)) << c.readable;
     EXPECT_EQ(texts::kBuiltInTitle1.size(), 22u);
