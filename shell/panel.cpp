@@ -16,23 +16,28 @@ void Panel::CreateIn(HWND parent, RECT bounds) {
            CS_HREDRAW | CS_VREDRAW);
 }
 
+void Panel::Invalidate() const {
+    // Never before the window exists: a null window would mean the whole desktop.
+    if (handle()) ::InvalidateRect(handle(), nullptr, FALSE);
+}
+
 void Panel::set_color(Color color) {
     if (color == color_) return;
     color_ = color;
-    ::InvalidateRect(handle(), nullptr, FALSE);
+    Invalidate();
 }
 
 void Panel::set_caption(std::string_view caption) {
     if (caption == caption_) return;
     caption_.assign(caption);
     ::SetWindowTextA(handle(), caption_.c_str());
-    ::InvalidateRect(handle(), nullptr, FALSE);
+    Invalidate();
 }
 
 void Panel::set_font_color(Color color) {
     if (color == font_color_) return;
     font_color_ = color;
-    ::InvalidateRect(handle(), nullptr, FALSE);
+    Invalidate();
 }
 
 void Panel::set_font_height(int height) {
@@ -43,7 +48,7 @@ void Panel::set_font_height(int height) {
     texts::kReadingFontName.copy(font.lfFaceName, sizeof font.lfFaceName - 1);
     font_.reset(::CreateFontIndirectA(&font));
     font_height_ = height;
-    ::InvalidateRect(handle(), nullptr, FALSE);
+    Invalidate();
 }
 
 int Panel::height() const {

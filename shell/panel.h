@@ -42,6 +42,7 @@ protected:
 
 private:
     void OnPaint();
+    void Invalidate() const;
 
     std::string caption_;
     Color color_ = clBtnFace;
