@@ -4,6 +4,7 @@
 
 #include "core/texts.h"
 #include "shell/clipboard.h"
+#include "zubw_version.h"
 
 namespace zub {
 
@@ -18,7 +19,7 @@ constexpr POINT kDesignedPosition = {814, 613};
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 constexpr WORD kCopy1ShortCut = 16451;  // Ctrl+C
-constexpr const char* kHint = "ZUB Watch 1.00\r\n(C) 2026 The ZUB Watch developers";
+constexpr const char* kHint = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n(C) 2026 The ZUB Watch developers";
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "form_fixture.h"
 #include "shell/handles.h"
 #include "tests/support/process_counters.h"
+#include "zubw_version.h"
 
 namespace zub::testing {
 namespace {
@@ -105,8 +106,9 @@ TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
     tool.lpszText = text;
     ASSERT_TRUE(::SendMessageA(tooltip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool)));
     EXPECT_EQ(tool.hwnd, form->handle());
-    EXPECT_EQ(std::string(text).rfind("ZUB Watch 1.00\r\n", 0), 0u) << text;
-    EXPECT_GT(std::string(text).size(), std::string("ZUB Watch 1.00\r\n").size());
+    const std::string first_line = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n";
+    EXPECT_EQ(std::string(text).rfind(first_line, 0), 0u) << text;
+    EXPECT_GT(std::string(text).size(), first_line.size());
 }
 
 TEST_F(FormTest, MinimisingTheProgramHidesTheFormAndRestoringShowsIt) {
