@@ -2,17 +2,19 @@
 """The checks of check_pe.py against faults: copies of the shipped ZUBW.exe, each with one
 fault written into it, must each be rejected for that fault; the exe itself must pass.
 
-Usage: check_pe_test.py ZUBW.exe
+Usage: check_pe_test.py ZUBW.exe VERSION [--pending-import DLL]...
 """
 import os
 import struct
 import sys
 import unittest
 
+import pefile
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_pe  # noqa: E402
 
-EXE = None
+EXE, VERSION, PENDING = None, None, []
 
 
 def utf16(text):
@@ -22,45 +24,36 @@ def utf16(text):
 def replace_all(old, new):
     assert len(old) == len(new)
 
-    def fault(data, image):
+    def fault(data, pe):
         assert old in data, "%r is not in the image" % old
         return data.replace(old, new)
     return fault
 
 
-def set_u16(offset_of, value):
-    def fault(data, image):
-        struct.pack_into("<H", data, offset_of(data, image), value)
-        return data
+def set_field(structure, field, value):
+    """A header or version field set through pefile, which writes the image back."""
+    def fault(data, pe):
+        target = structure(pe)
+        setattr(target[0] if isinstance(target, list) else target, field, value)
+        return bytearray(pe.write())
     return fault
 
 
-def pe_header(data, image):
-    return image.u32(0x3C)
-
-
-def import_names(data, image):
-    """The file offsets of the imported DLLs' names."""
-    rva, _ = image.directory(check_pe.DIR_IMPORT)
-    at = image.offset(rva)
-    while image.u32(at + 12):
-        yield image.offset(image.u32(at + 12))
-        at += 20
-
-
-def a_runtime_dll(data, image):
-    """The longest-named imported DLL becomes libgcc.dll, as a build without -static would need."""
-    at = max(import_names(data, image), key=lambda name: data.index(b"\0", name) - name)
-    length = data.index(b"\0", at) - at
-    assert length >= len("libgcc.dll")
-    data[at:at + length + 1] = b"libgcc.dll".ljust(length + 1, b"\0")
-    return data
+def import_named(new_name, pick):
+    """The imported DLL chosen by `pick` from those at least as long as the new name is
+    renamed to it."""
+    def fault(data, pe):
+        entries = [e for e in pe.DIRECTORY_ENTRY_IMPORT if len(e.dll) >= len(new_name)]
+        entry = pick(entries)
+        pe.set_bytes_at_rva(entry.struct.Name, new_name.encode().ljust(len(entry.dll) + 1, b"\0"))
+        return bytearray(pe.write())
+    return fault
 
 
 def icon_group_entry(size, new_size):
-    def fault(data, image):
-        group = image.resources()[(check_pe.RT_GROUP_ICON, 1)]
-        at = data.find(next(iter(group.values())))
+    def fault(data, pe):
+        group = next(iter(check_pe.resource(pe, check_pe.RT_GROUP_ICON, 1).values()))
+        at = data.find(group)
         count = struct.unpack_from("<H", data, at + 4)[0]
         for i in range(count):
             entry = at + 6 + 14 * i
@@ -71,34 +64,60 @@ def icon_group_entry(size, new_size):
     return fault
 
 
-def us_english_translation(data, image):
+def us_english_translation(data, pe):
     at = data.find(struct.pack("<HH", 0x411, 932), data.find(utf16("Translation")))
     assert at > 0, "no 0411/932 translation to change"
     struct.pack_into("<HH", data, at, 0x409, 1252)
     return data
 
 
-def fixed_file_version_major(data, image):
-    at = data.find(struct.pack("<I", 0xFEEF04BD))
-    struct.pack_into("<I", data, at + 8, 0x00020000)
-    return data
+def version_filed_in_english(data, pe):
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == check_pe.RT_VERSION:
+            entry.directory.entries[0].directory.entries[0].struct.Name = 0x409
+    return bytearray(pe.write())
+
+
+def hint_of_another_version(data, pe):
+    line = check_pe.hint_first_line(VERSION)
+    return data.replace(line, line[:-3] + b"9\r\n")
+
+
+def optional_header(pe):
+    return pe.OPTIONAL_HEADER
+
+
+def fixed_info(pe):
+    return pe.VS_FIXEDFILEINFO
 
 
 # (what is wrong, how to make it so, words the report must hold)
 FAULTS = [
-    ("64-bit optional header", set_u16(lambda d, i: pe_header(d, i) + 24, 0x20B), "not PE32"),
-    ("x86-64 machine", set_u16(lambda d, i: pe_header(d, i) + 4, 0x8664), "not i386"),
-    ("console subsystem", set_u16(lambda d, i: pe_header(d, i) + 24 + 68, 3), "subsystem is 3"),
-    ("a mingw runtime DLL", a_runtime_dll, "imports libgcc.dll"),
+    ("64-bit optional header", set_field(optional_header, "Magic", 0x20B), "not PE32"),
+    ("x86-64 machine", set_field(lambda pe: pe.FILE_HEADER, "Machine", 0x8664), "not i386"),
+    ("console subsystem", set_field(optional_header, "Subsystem", 3), "subsystem is 3"),
+    ("a mingw runtime DLL", import_named("libgcc.dll", lambda e: max(e, key=lambda x: len(x.dll))),
+     "imports libgcc.dll"),
+    ("the sound's library imported", import_named("winmm.dll", lambda e: e[0]), "imports winmm.dll"),
     ("no 32 px icon", icon_group_entry(32, 48), "no 32 x 32 image"),
     ("no 16 px icon", icon_group_entry(16, 24), "no 16 x 16 image"),
+    ("version record filed in US English", version_filed_in_english, "not Japanese"),
     ("US English string table", replace_all(utf16("041103A4"), utf16("040904B0")), "no string table 041103A4"),
     ("another product name", replace_all(utf16("ZUB Watch"), utf16("ZUB Wotch")), "ProductName"),
     ("another internal name", replace_all(utf16("ZUBW\0"), utf16("ZUBX\0")), "InternalName"),
-    ("another file version text", replace_all(utf16("1.0.0.0"), utf16("1.0.0.1")), "FileVersion"),
+    ("another file version text", replace_all(utf16("FileVersion\0\0") + utf16("1"),
+                                              utf16("FileVersion\0\0") + utf16("7")), "FileVersion"),
+    ("no LegalTrademarks", replace_all(utf16("LegalTrademarks"), utf16("LegalTrademarkz")), "LegalTrademarks"),
+    ("no Comments", replace_all(utf16("Comments"), utf16("Commentz")), "Comments"),
+    ("no CompanyName", replace_all(utf16("CompanyName"), utf16("CompanyNamz")), "CompanyName is missing"),
+    ("no LegalCopyright", replace_all(utf16("LegalCopyright"), utf16("LegalCopyrighz")), "LegalCopyright is missing"),
     ("US English translation", us_english_translation, "translations"),
-    ("fixed file version 2.0.0.0", fixed_file_version_major, "fixed file version is 2.0.0.0"),
-    ("not a PE file at all", lambda data, image: bytearray(b"ZM") + data[2:], "not a readable PE image"),
+    ("fixed file version 2.0", set_field(fixed_info, "FileVersionMS", 0x20000), "fixed file version is 2.0."),
+    ("fixed product version 2.0", set_field(fixed_info, "ProductVersionMS", 0x20000), "fixed product version is 2.0."),
+    ("a DLL's file type", set_field(fixed_info, "FileType", 2), "file type is 2"),
+    ("NT-only file OS", set_field(fixed_info, "FileOS", 0x40004), "file OS is 0x40004"),
+    ("the hint of another version", hint_of_another_version, "hint's first line"),
+    ("not a PE file at all", lambda data, pe: bytearray(b"ZM") + data[2:], "not a readable PE image"),
 ]
 
 
@@ -109,21 +128,34 @@ class CheckPeTest(unittest.TestCase):
             cls.shipped = file.read()
 
     def test_the_shipped_exe_passes(self):
-        self.assertEqual(check_pe.check(self.shipped), [])
+        self.assertEqual(check_pe.check(self.shipped, VERSION, PENDING)[0], [])
 
     def test_each_fault_is_reported(self):
-        image = check_pe.PeImage(self.shipped)
         for name, make, words in FAULTS:
             with self.subTest(fault=name):
-                faulty = bytes(make(bytearray(self.shipped), image))
-                problems = check_pe.check(faulty)
+                faulty = bytes(make(bytearray(self.shipped), pefile.PE(data=self.shipped)))
+                problems, _ = check_pe.check(faulty, VERSION)
                 self.assertTrue(any(words in problem for problem in problems),
                                 "%r not among %s" % (words, problems))
 
+    def test_another_project_version_is_reported_everywhere_it_shows(self):
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        other = "%d.%d.%d" % (major, minor + 1, patch)
+        problems = "\n".join(check_pe.check(self.shipped, other, PENDING)[0])
+        for place in ("fixed file version", "fixed product version", "FileVersion", "ProductVersion",
+                      "hint's first line"):
+            self.assertIn(place, problems)
+
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    args = sys.argv[1:]
+    while "--pending-import" in args:
+        at = args.index("--pending-import")
+        PENDING.append(args[at + 1].lower())
+        del args[at:at + 2]
+    if len(args) < 2:
+        print(__doc__.strip().split("Usage: ")[1], file=sys.stderr)
         sys.exit(2)
-    EXE = sys.argv.pop(1)
+    EXE, VERSION = args[:2]
+    sys.argv[1:] = args[2:]
     unittest.main(verbosity=2)
