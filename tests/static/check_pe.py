@@ -5,9 +5,7 @@ It must be a 32-bit (PE32) i386 GUI program whose static imports are Windows' kn
 only, carrying its icon, its Japanese version record and its hint, both of the project's
 version (major.minor.patch, as in CMakeLists.txt).
 
-Usage: check_pe.py ZUBW.exe VERSION [--pending-import DLL]...
-(exit status 1 and one line per fault when it is not so; a pending import is reported but
-not counted as a fault)
+Usage: check_pe.py ZUBW.exe VERSION   (exit status 1 and one line per fault when it is not so)
 """
 import struct
 import sys
@@ -21,6 +19,9 @@ KNOWN_DLLS = {
     "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll",
 }
+# Still imported statically until the sound's library is loaded on first use from the system
+# folder: reported as pending, not as a fault. Empty it then; the check must hold without it.
+PENDING_IMPORTS = {"winmm.dll"}
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
@@ -153,7 +154,7 @@ def check_version(pe, version):
     return problems
 
 
-def check(data, version, pending_imports=()):
+def check(data, version, pending_imports=PENDING_IMPORTS):
     """(faults, notes) of the image: one line each, faults empty when there is none. An
     import named in `pending_imports` is a note, not a fault."""
     try:
@@ -182,17 +183,13 @@ def check(data, version, pending_imports=()):
 
 
 def main(argv):
-    args, pending = argv[1:], []
-    while "--pending-import" in args:
-        at = args.index("--pending-import")
-        pending.append(args[at + 1].lower())
-        del args[at:at + 2]
+    args = argv[1:]
     if len(args) != 2:
         print(__doc__.strip().split("Usage: ")[1], file=sys.stderr)
         return 2
     path, version = args
     with open(path, "rb") as file:
-        problems, notes = check(file.read(), version, pending)
+        problems, notes = check(file.read(), version)
     for note in notes:
         print("%s: pending: %s" % (path, note))
     for problem in problems:

@@ -2,7 +2,7 @@
 """The checks of check_pe.py against faults: copies of the shipped ZUBW.exe, each with one
 fault written into it, must each be rejected for that fault; the exe itself must pass.
 
-Usage: check_pe_test.py ZUBW.exe VERSION [--pending-import DLL]...
+Usage: check_pe_test.py ZUBW.exe VERSION
 """
 import os
 import struct
@@ -14,7 +14,7 @@ import pefile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_pe  # noqa: E402
 
-EXE, VERSION, PENDING = None, None, []
+EXE, VERSION = None, None
 
 
 def utf16(text):
@@ -128,34 +128,29 @@ class CheckPeTest(unittest.TestCase):
             cls.shipped = file.read()
 
     def test_the_shipped_exe_passes(self):
-        self.assertEqual(check_pe.check(self.shipped, VERSION, PENDING)[0], [])
+        self.assertEqual(check_pe.check(self.shipped, VERSION)[0], [])
 
     def test_each_fault_is_reported(self):
         for name, make, words in FAULTS:
             with self.subTest(fault=name):
                 faulty = bytes(make(bytearray(self.shipped), pefile.PE(data=self.shipped)))
-                problems, _ = check_pe.check(faulty, VERSION)
+                # Nothing pending here: a planted import must be reported whatever the exe imports.
+                problems, _ = check_pe.check(faulty, VERSION, pending_imports=())
                 self.assertTrue(any(words in problem for problem in problems),
                                 "%r not among %s" % (words, problems))
 
     def test_another_project_version_is_reported_everywhere_it_shows(self):
         major, minor, patch = (int(part) for part in VERSION.split("."))
         other = "%d.%d.%d" % (major, minor + 1, patch)
-        problems = "\n".join(check_pe.check(self.shipped, other, PENDING)[0])
+        problems = "\n".join(check_pe.check(self.shipped, other)[0])
         for place in ("fixed file version", "fixed product version", "FileVersion", "ProductVersion",
                       "hint's first line"):
             self.assertIn(place, problems)
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    while "--pending-import" in args:
-        at = args.index("--pending-import")
-        PENDING.append(args[at + 1].lower())
-        del args[at:at + 2]
-    if len(args) < 2:
+    if len(sys.argv) < 3:
         print(__doc__.strip().split("Usage: ")[1], file=sys.stderr)
         sys.exit(2)
-    EXE, VERSION = args[:2]
-    sys.argv[1:] = args[2:]
+    EXE, VERSION = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main(verbosity=2)
