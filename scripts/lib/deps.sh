@@ -13,6 +13,15 @@ zub_install_packages() {
     fi
 }
 
+# Debian's interpreter, which sees Debian's python3-* packages whatever else is on the PATH.
+ZUB_PYTHON3=/usr/bin/python3
+
+# What scripts/package needs: the 32-bit build (its configuration takes GoogleTest's
+# sources) and the exe's checks.
+zub_install_release_deps() {
+    zub_install_packages cmake git g++-mingw-w64-i686 binutils-mingw-w64-i686 libgtest-dev python3 python3-pefile
+}
+
 zub_install_deps() {
     zub_install_packages cmake g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb \
         locales fonts-ipafont-gothic fonts-wine x11-utils imagemagick binutils-mingw-w64-i686 python3 python3-pefile clang libclang-rt-14-dev
