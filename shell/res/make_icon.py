@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a small stopwatch, at 16 and 32 pixels into ZUBW.ico."""
+"""Draws the program's icon, a small stopwatch, at 16 and 32 pixels into ZUBW.ico.
+
+The .ico is written here rather than by Pillow: its writer stores PNG frames, which Windows
+before Vista cannot draw, or bitmaps without the AND mask that a display without alpha uses.
+"""
 import math
 import struct
 import sys
