@@ -16,6 +16,17 @@ zub_install_packages() {
 # Debian's interpreter, which sees Debian's python3-* packages whatever else is on the PATH.
 ZUB_PYTHON3=/usr/bin/python3
 
+# The release's times: SOURCE_DATE_EPOCH when the caller set it, else the last commit's time.
+zub_release_epoch() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
+            echo "not a git checkout: set SOURCE_DATE_EPOCH to the release's time" >&2
+            return 1
+        }
+    fi
+    export SOURCE_DATE_EPOCH
+}
+
 # What scripts/package needs: the 32-bit build (its configuration takes GoogleTest's
 # sources) and the exe's checks.
 zub_install_release_deps() {
