@@ -1,0 +1,110 @@
+// DLLs beside the program: a DLL placed beside ZUBW.exe under a system DLL's name is never
+// loaded, neither when the program starts nor when its first sound plays, and the sound is
+// still played by the system's winmm.
+//
+// Wine takes its own DLLs first where Windows would look in the program's folder first:
+// this test runs with native-first load order for the planted names (see CMakeLists.txt), so
+// Wine searches as Windows does, and with winmm's trace written to the file ZUB_TRACE names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace zub::e2e {
+namespace {
+
+// winmm itself, and the wave mapper, which winmm loads by name when a sound starts.
+const char* const kPlantedNames[] = {"winmm.dll", "msacm32.drv"};
+
+// Paths here are ASCII: Windows compares them without regard to case.
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The full paths, in lower case, of the DLLs a process has loaded.
+std::vector<std::string> LoadedModules(DWORD process_id) {
+    std::vector<std::string> modules;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_id);
+    if (snapshot == INVALID_HANDLE_VALUE) return modules;
+    MODULEENTRY32 module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = ::Module32First(snapshot, &module); more; more = ::Module32Next(snapshot, &module))
+        modules.push_back(Lower(module.szExePath));
+    ::CloseHandle(snapshot);
+    return modules;
+}
+
+bool HasModule(DWORD process_id, const std::string& path) {
+    const auto modules = LoadedModules(process_id);
+    return std::find(modules.begin(), modules.end(), Lower(path)) != modules.end();
+}
+
+std::string SystemFolder() {
+    char path[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
+    return std::string(path, length < MAX_PATH ? length : 0);
+}
+
+// The Windows path of the Unix file the environment variable names (Wine's Z: is the Unix root).
+std::string TraceFile() {
+    const char* unix_path = std::getenv("ZUB_TRACE");
+    if (!unix_path) return {};
+    std::string path = std::string("Z:") + unix_path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPlays) {
+    const std::string trace = TraceFile();
+    ASSERT_FALSE(trace.empty()) << "run through CTest: ZUB_TRACE names the trace file";
+    const std::string title = UniqueTitle("ZUB Watch e2e planted");
+    ProgramUnderTest program;
+    ASSERT_TRUE(program.WriteWatchList(title + "\r\n"));
+    std::string planted = ProgramPath();
+    planted.replace(planted.size() - std::strlen("ZUBW.exe"), std::string::npos, "planted_dll.dll");
+    for (const char* name : kPlantedNames)
+        ASSERT_TRUE(::CopyFileA(planted.c_str(), (program.folder() + "\\" + name).c_str(), FALSE)) << name;
+    const auto marked = [&] {
+        std::string names;
+        for (const char* name : kPlantedNames)
+            if (::GetFileAttributesA((program.folder() + "\\" + name + ".loaded").c_str()) != INVALID_FILE_ATTRIBUTES)
+                names += std::string(" ") + name;
+        return names;
+    };
+    const std::string system_winmm = SystemFolder() + "\\winmm.dll";
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitUntilFormShown());
+    EXPECT_EQ(marked(), "") << "loaded at start-up";
+    EXPECT_FALSE(HasModule(program.process_id(), system_winmm)) << "winmm is loaded before any sound";
+
+    {
+        TitledWindow watched(title);
+        ASSERT_TRUE(program.WaitForReading("0 "));
+    }
+    ASSERT_TRUE(program.WaitForReading("0."));  // frozen: the end sound has started before
+    EXPECT_TRUE(WaitUntil([&] { return HasModule(program.process_id(), system_winmm); }))
+        << "the system's winmm is not loaded after the first sound";
+    // The system's winmm traces the sound it is asked for (a planted one would write no trace):
+    // ZUBW.wav, with no module and exactly SND_FILENAME | SND_ASYNC.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string text = Lower(ReadFileBytes(trace).value_or(""));
+        return text.find("trace:winmm:") != std::string::npos && text.find("fdwsound=00020001") != std::string::npos &&
+               text.find("zubw.wav") != std::string::npos;
+    })) << "no sound of ZUBW.wav in winmm's trace " << trace;
+    EXPECT_EQ(marked(), "") << "loaded by the first sound";
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+}  // namespace
+}  // namespace zub::e2e
