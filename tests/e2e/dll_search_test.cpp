@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,8 +22,18 @@
 namespace zub::e2e {
 namespace {
 
-// winmm itself, and the wave mapper, which winmm loads by name when a sound starts.
-const char* const kPlantedNames[] = {"winmm.dll", "msacm32.drv"};
+// winmm itself, a DLL winmm imports, and those this system loads by name when a sound plays:
+// the audio device layer and its drivers.
+const char* const kPlantedNames[] = {"winmm.dll", "msacm32.dll", "mmdevapi.dll", "winealsa.drv", "winepulse.drv"};
+
+// A tenth of a second of silence: a sound file that winmm opens and plays.
+std::string SilentWave() {
+    const auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const std::uint32_t samples = 800;  // 8 kHz, 8 bits, mono
+    return "RIFF" + u32(36 + samples) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) +
+           u16(8) + "data" + u32(samples) + std::string(samples, char(0x80));
+}
 
 // Paths here are ASCII: Windows compares them without regard to case.
 std::string Lower(std::string text) {
@@ -70,6 +81,7 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
     const std::string title = UniqueTitle("ZUB Watch e2e planted");
     ProgramUnderTest program;
     ASSERT_TRUE(program.WriteWatchList(title + "\r\n"));
+    ASSERT_TRUE(WriteFileBytes(program.folder() + "\\ZUBW.wav", SilentWave()));
     std::string planted = ProgramPath();
     planted.replace(planted.size() - std::strlen("ZUBW.exe"), std::string::npos, "planted_dll.dll");
     for (const char* name : kPlantedNames)
@@ -102,6 +114,8 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
         return text.find("trace:winmm:") != std::string::npos && text.find("fdwsound=00020001") != std::string::npos &&
                text.find("zubw.wav") != std::string::npos;
     })) << "no sound of ZUBW.wav in winmm's trace " << trace;
+    // What the system loads for the sound is loaded by the time it has played.
+    WaitUntil([&] { return Lower(ReadFileBytes(trace).value_or("")).find("done playing") != std::string::npos; });
     EXPECT_EQ(marked(), "") << "loaded by the first sound";
     EXPECT_EQ(program.Close(), 0u);
 }
