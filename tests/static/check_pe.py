@@ -15,12 +15,9 @@ SUBSYSTEM_WINDOWS_GUI = 2
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 DIR_IMPORT, DIR_RESOURCE, DIR_DELAY_IMPORT = 1, 2, 13
 
-# DLLs that are part of Windows itself.
-SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
-    "msvcrt.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uxtheme.dll", "version.dll", "winmm.dll", "winspool.drv", "ws2_32.dll",
-}
+# Windows' known DLLs that the program imports: Windows loads these from the system folder
+# only, never from the program's folder; anything else is loaded at run time by full path.
+SYSTEM_DLLS = {"gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"}
 # The C runtime's API sets are Windows' own too.
 SYSTEM_DLL_PREFIXES = ("api-ms-win-",)
 
