@@ -88,9 +88,10 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
         ASSERT_TRUE(::CopyFileA(planted.c_str(), (program.folder() + "\\" + name).c_str(), FALSE)) << name;
     const auto marked = [&] {
         std::string names;
-        for (const char* name : kPlantedNames)
-            if (::GetFileAttributesA((program.folder() + "\\" + name + ".loaded").c_str()) != INVALID_FILE_ATTRIBUTES)
-                names += std::string(" ") + name;
+        for (const char* name : kPlantedNames) {
+            const std::string mark = program.folder() + "\\" + name + ".loaded";
+            if (::GetFileAttributesA(mark.c_str()) != INVALID_FILE_ATTRIBUTES) names += std::string(" ") + name;
+        }
         return names;
     };
     const std::string system_winmm = SystemFolder() + "\\winmm.dll";
@@ -100,11 +101,14 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
     EXPECT_EQ(marked(), "") << "loaded at start-up";
     EXPECT_FALSE(HasModule(program.process_id(), system_winmm)) << "winmm is loaded before any sound";
 
+    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE), watching = ::GetSysColor(COLOR_WINDOW);
     {
         TitledWindow watched(title);
-        ASSERT_TRUE(program.WaitForReading("0 "));
+        ASSERT_TRUE(WaitUntil([&] { return program.PanelBackground() == watching; }))
+            << "the measurement did not start";
     }
-    ASSERT_TRUE(program.WaitForReading("0."));  // frozen: the end sound has started before
+    // Back in the idle colour: the measurement has ended, and its sound has started.
+    ASSERT_TRUE(WaitUntil([&] { return program.PanelBackground() == idle; })) << "the measurement did not end";
     EXPECT_TRUE(WaitUntil([&] { return HasModule(program.process_id(), system_winmm); }))
         << "the system's winmm is not loaded after the first sound";
     // The system's winmm traces the sound it is asked for (a planted one would write no trace):
@@ -114,7 +118,8 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
         return text.find("trace:winmm:") != std::string::npos && text.find("fdwsound=00020001") != std::string::npos &&
                text.find("zubw.wav") != std::string::npos;
     })) << "no sound of ZUBW.wav in winmm's trace " << trace;
-    // What the system loads for the sound is loaded by the time it has played.
+    // What the system loads for the sound is loaded by the time it has played (only a wait: a
+    // sound that never finishes is no fault here).
     WaitUntil([&] { return Lower(ReadFileBytes(trace).value_or("")).find("done playing") != std::string::npos; });
     EXPECT_EQ(marked(), "") << "loaded by the first sound";
     EXPECT_EQ(program.Close(), 0u);
