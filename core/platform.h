@@ -2,6 +2,7 @@
 // Every string is a byte string in the system's ANSI code page; nothing is converted.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ public:
     // True when some top-level window, hidden ones included, has this title (case-blind).
     virtual bool TopLevelWindowExists(const std::string& title) = 0;
     virtual TimeOfDay LocalTime() = 0;
+    // Milliseconds counted by the system since it started, whatever the wall clock does;
+    // the count wraps to 0 after 2^32 (about 49.7 days).
+    virtual std::uint32_t TickCount() = 0;
     // Starts playing a sound file and returns at once; the platform's default sound
     // stands in for a missing file.
     virtual void PlaySoundFile(const std::string& path) = 0;

@@ -1,7 +1,6 @@
 #include "core/stopwatch.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "core/ansi_text.h"
 
@@ -18,9 +17,8 @@ double EncodeTimeOfDay(const TimeOfDay& time) {
     return static_cast<double>(ms) / kMillisecondsPerDay;
 }
 
-std::int64_t ElapsedMilliseconds(double start, double now) {
-    const auto elapsed = static_cast<std::int64_t>(std::llround((now - start) * kMillisecondsPerDay));
-    return elapsed < 0 ? elapsed + kMillisecondsPerDay : elapsed;
+std::int64_t ElapsedMilliseconds(std::uint32_t start, std::uint32_t now) {
+    return static_cast<std::uint32_t>(now - start);  // unsigned arithmetic: modulo 2^32
 }
 
 ReadingText FormatReading(std::int64_t elapsed_ms) {
@@ -44,7 +42,10 @@ std::string Stopwatch::SiblingFile(std::string_view extension) const {
                            [this](unsigned char byte) { return platform_.IsLeadByte(byte); });
 }
 
-void Stopwatch::MarkStart() { start_time_ = Now(); }
+void Stopwatch::MarkStart() {
+    start_time_ = Now();
+    start_tick_ = platform_.TickCount();
+}
 
 void Stopwatch::LoadWatchList() {
     sound_file_ = SiblingFile(".wav");
@@ -55,7 +56,7 @@ void Stopwatch::Tick() {
     const Color before = panel_.color();
     if (IsWatchedWindowOpen()) {
         panel_.set_color(clWindow);
-        const std::int64_t elapsed = ElapsedMilliseconds(start_time_, Now());
+        const std::int64_t elapsed = ElapsedMilliseconds(start_tick_, platform_.TickCount());
         panel_.set_font_color(clWindowText);
         panel_.set_caption(FormatReading(elapsed).view());
         return;
@@ -70,7 +71,7 @@ void Stopwatch::Tick() {
             panel_.set_caption(frozen);
         }
     }
-    start_time_ = Now();
+    MarkStart();
 }
 
 }  // namespace zub

@@ -32,9 +32,9 @@ public:
 // A local time of day as a fraction of a day (1.0 is 24 hours).
 double EncodeTimeOfDay(const TimeOfDay& time);
 
-// Whole milliseconds from `start` to `now`; a clock reading earlier than the start is
-// taken as the next day (a measurement across midnight).
-std::int64_t ElapsedMilliseconds(double start, double now);
+// Milliseconds from `start` to `now`, two readings of the system's tick count: exact
+// across the count's wrap, for spans shorter than 2^32 ms (about 49.7 days).
+std::int64_t ElapsedMilliseconds(std::uint32_t start, std::uint32_t now);
 
 // Whole seconds followed by the marker: '.' in the second half of a second, else a blank.
 struct ReadingText {
@@ -51,7 +51,7 @@ class Stopwatch {
 public:
     Stopwatch(Platform& platform, ReadingPanel& panel) : platform_(platform), panel_(panel) {}
 
-    // StartTime := now.
+    // StartTime := now (the local time of day), with the tick count read at the same moment.
     void MarkStart();
     // Reads the watch list beside the executable; throws FileError as WatchList::Load does.
     void LoadWatchList();
@@ -71,6 +71,8 @@ private:
     ReadingPanel& panel_;
     WatchList watch_list_;
     double start_time_ = 0.0;
+    // The reading counts from here: the wall clock can be stepped while a window is open.
+    std::uint32_t start_tick_ = 0;
     std::string sound_file_;
 };
 

@@ -3,9 +3,11 @@
 
 #include "core/texts.h"
 #include "shell/Main.h"
+#include "shell/system_dlls.h"
 #include "shell/win32_platform.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
+    zub::RestrictDllSearchToSystemFolder();  // before anything can load a DLL by name
     zub::Application application(zub::texts::kAppTitle);
     zub::Win32Platform platform;
     zub::TZUBWMain form(application, platform);

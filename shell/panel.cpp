@@ -30,7 +30,9 @@ void Panel::set_color(Color color) {
 void Panel::set_caption(std::string_view caption) {
     if (caption == caption_) return;
     caption_.assign(caption);
+    setting_text_ = true;
     ::SetWindowTextA(handle(), caption_.c_str());
+    setting_text_ = false;
     Invalidate();
 }
 
@@ -82,6 +84,9 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_PRINTCLIENT: PaintContent(reinterpret_cast<HDC>(wparam)); return 0;
     case WM_NCHITTEST: return HTTRANSPARENT;  // mouse input belongs to the form
+    case WM_SETTEXT:
+        if (!setting_text_) return FALSE;  // the text is the reading: nobody else sets it
+        break;
     case WM_WINDOWPOSCHANGED:
         if (on_resize) on_resize();
         break;

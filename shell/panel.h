@@ -1,6 +1,7 @@
 // The reading panel: a child window that shows its caption flush right, centred on the
 // height of the letter W, on a symbolic system colour inside a one-pixel lowered bevel.
-// Its window text is the caption, so any process can read it with WM_GETTEXT.
+// Its window text is the caption, so any process can read it with WM_GETTEXT; text set
+// from outside is refused.
 #pragma once
 
 #include <functional>
@@ -45,6 +46,7 @@ private:
     void Invalidate() const;
 
     std::string caption_;
+    bool setting_text_ = false;  // while set_caption hands the caption to the window
     Color color_ = clBtnFace;
     Color font_color_ = clWindowText;
     int font_height_ = 0;

@@ -1,7 +1,6 @@
 #include "shell/win32_platform.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <limits>
 
@@ -61,8 +60,10 @@ TimeOfDay Win32Platform::LocalTime() {
     return {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
-void Win32Platform::PlaySoundFile(const std::string& path) {
-    ::PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
-}
+// GetTickCount64 would need Vista or later; the 32-bit count's difference is exact across
+// its wrap for any measurement shorter than 49.7 days.
+std::uint32_t Win32Platform::TickCount() { return ::GetTickCount(); }
+
+void Win32Platform::PlaySoundFile(const std::string& path) { sound_.Play(path.c_str()); }
 
 }  // namespace zub

@@ -106,7 +106,7 @@ def check_archive(data, build, version, sums):
     exe = archive.read("ZUBW.exe")
     if exe != tested:
         problems.append("its ZUBW.exe is not the build's, the one the tests ran against")
-    problems += ["ZUBW.exe: %s" % p for p in check_pe.check(exe, version)[0]]
+    problems += ["ZUBW.exe: %s" % p for p in check_pe.check(exe, version)]
     _, display = check_pe.version_forms(version)
     for name, _, encoding in MEMBERS[1:]:
         raw = archive.read(name)

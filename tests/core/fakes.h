@@ -22,6 +22,7 @@ public:
     std::vector<std::string> searched;       // titles asked for, in order
     std::vector<std::string> played;         // sound files started
     TimeOfDay now;
+    std::uint32_t tick = 0;                  // the system's tick count
 
     std::string ExecutablePath() override { return executable_path; }
     bool IsLeadByte(unsigned char byte) override { return IsCp932LeadByte(byte); }
@@ -43,6 +44,7 @@ public:
         return open_windows.count(title) != 0;
     }
     TimeOfDay LocalTime() override { return now; }
+    std::uint32_t TickCount() override { return tick; }
     void PlaySoundFile(const std::string& path) override { played.push_back(path); }
 };
 

@@ -65,8 +65,7 @@ TEST(WatchListFaults, AMillionEmptyLinesAreAMillionEmptyTitlesAndATickGetsThroug
     // Some window has: the first title finds it and the reading counts.
     platform.searched.clear();
     platform.open_windows = {""};
-    platform.now.second = 1;
-    platform.now.millisecond = 600;
+    platform.tick += 1600;
     watch.Tick();
     EXPECT_EQ(platform.searched.size(), 1u);
     EXPECT_EQ(panel.text, "1.");

@@ -25,25 +25,18 @@ TEST(CopiedReading, DropsOnlyTheFirstPeriod) {
     for (const auto& c : cases) EXPECT_EQ(CopiedReading(c.reading), c.copied) << c.reading;
 }
 
-TEST(ElapsedMilliseconds, IsExactForClockReadingsOfOneDay) {
-    const TimeOfDay start{13, 59, 58, 123};
+TEST(ElapsedMilliseconds, IsTheTickCountsDifferenceAcrossItsWrap) {
     const struct {
-        TimeOfDay now;
+        std::uint32_t start, now;
         std::int64_t ms;
     } cases[] = {
-        {{13, 59, 58, 123}, 0},
-        {{13, 59, 58, 622}, 499},
-        {{13, 59, 58, 623}, 500},
-        {{14, 1, 0, 0}, 61'877},
-        {{23, 59, 59, 999}, 36'001'876},
+        {1000, 1000, 0},
+        {1000, 62'877, 61'877},
+        {0xFFFF'FF00u, 0x0000'0100u, 512},
+        {0xFFFF'FFFFu, 0, 1},
+        {0, 0xFFFF'FFFFu, 4'294'967'295},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ElapsedMilliseconds(EncodeTimeOfDay(start), EncodeTimeOfDay(c.now)), c.ms) << c.ms;
-}
-
-TEST(ElapsedMilliseconds, CountsOnAcrossMidnight) {
-    EXPECT_EQ(ElapsedMilliseconds(EncodeTimeOfDay({23, 59, 50, 0}), EncodeTimeOfDay({0, 0, 5, 0})), 15'000);
-    EXPECT_EQ(ElapsedMilliseconds(EncodeTimeOfDay({0, 0, 0, 1}), EncodeTimeOfDay({0, 0, 0, 0})), 86'399'999);
+    for (const auto& c : cases) EXPECT_EQ(ElapsedMilliseconds(c.start, c.now), c.ms) << c.start << " " << c.now;
 }
 
 // A stopwatch on fake services, with the watch list "Copy" and a clock that the test moves.
@@ -56,12 +49,20 @@ protected:
         stopwatch.LoadWatchList();
     }
 
-    // Moves the clock on by `ms` and ticks with these windows open.
-    void TickAfter(int ms, std::set<std::string> open_windows) {
-        auto total = EncodeTimeOfDay(platform.now) * 86'400'000 + ms;
-        auto whole = static_cast<std::int64_t>(total + 0.5);
-        platform.now = {static_cast<int>(whole / 3'600'000 % 24), static_cast<int>(whole / 60'000 % 60),
+    // Moves the wall clock alone by `ms` (back when negative), as a user or a time
+    // service setting it would.
+    void StepClock(std::int64_t ms) {
+        const std::int64_t day = 86'400'000;
+        auto whole = (static_cast<std::int64_t>(EncodeTimeOfDay(platform.now) * day + 0.5) + ms) % day;
+        if (whole < 0) whole += day;
+        platform.now = {static_cast<int>(whole / 3'600'000), static_cast<int>(whole / 60'000 % 60),
                         static_cast<int>(whole / 1000 % 60), static_cast<int>(whole % 1000)};
+    }
+
+    // Lets `ms` pass (on the wall clock and the tick count) and ticks with these windows open.
+    void TickAfter(int ms, std::set<std::string> open_windows) {
+        StepClock(ms);
+        platform.tick += static_cast<std::uint32_t>(ms);
         platform.open_windows = std::move(open_windows);
         stopwatch.Tick();
     }
@@ -144,6 +145,39 @@ TEST_F(StopwatchTicks, AMeasurementAcrossMidnightShowsTheTrueTime) {
     TickAfter(5'000, {"Copy"});
     EXPECT_EQ(panel.text, "15 ");
     EXPECT_EQ(panel.font, clWindowText);
+    TickAfter(100, {});
+    EXPECT_EQ(panel.text, "15.");
+    EXPECT_EQ(stopwatch.StartTime(), EncodeTimeOfDay({0, 0, 5, 100}));  // the local time of day
+}
+
+TEST_F(StopwatchTicks, TheWallClockSetBackOrForwardDoesNotMoveTheReading) {
+    TickAfter(100, {});
+    TickAfter(2000, {"Copy"});
+    EXPECT_EQ(panel.text, "2 ");
+    StepClock(-5000);
+    TickAfter(500, {"Copy"});
+    EXPECT_EQ(panel.text, "2.");
+    StepClock(3'600'000);
+    TickAfter(500, {"Copy"});
+    EXPECT_EQ(panel.text, "3 ");
+    StepClock(-5000);  // closed straight after a step back: the true time is frozen
+    TickAfter(100, {});
+    EXPECT_EQ(panel.text, "3.");
+    EXPECT_EQ(stopwatch.StartTime(), EncodeTimeOfDay(platform.now));  // the stepped local time
+    TickAfter(100, {"Copy"});
+    TickAfter(1500, {"Copy"});
+    EXPECT_EQ(panel.text, "1.");
+}
+
+TEST_F(StopwatchTicks, ReadingsCountOnWhileTheTickCountWraps) {
+    platform.tick = 0xFFFF'FFFFu - 1500;
+    TickAfter(0, {});
+    std::vector<std::string> readings;
+    for (int i = 0; i < 8; ++i) {
+        TickAfter(500, {"Copy"});
+        readings.push_back(panel.text);
+    }
+    EXPECT_EQ(readings, (std::vector<std::string>{"0.", "1 ", "1.", "2 ", "2.", "3 ", "3.", "4 "}));
 }
 
 }  // namespace

@@ -49,5 +49,35 @@ TEST(Measurement, CountsWhileAListedWindowIsOpenAndFreezesWhenItCloses) {
     EXPECT_EQ(program.Close(), 0u);
 }
 
+TEST(Measurement, TextSetOnThePanelFromOutsideIsRefusedAndTheReadingCountsOn) {
+    const std::string title = UniqueTitle("ZUB Watch e2e text set from outside");
+    ProgramUnderTest program;
+    ASSERT_TRUE(program.WriteWatchList(title + "\r\n"));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitUntilFormShown());
+    // WM_SETTEXT from this process; what the panel answers (FALSE: refused), or nothing.
+    const auto set_text = [&](const char* text) -> std::optional<LRESULT> {
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutA(program.Panel(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                                   5000, &result))
+            return std::nullopt;
+        return static_cast<LRESULT>(result);
+    };
+
+    EXPECT_EQ(set_text("86399."), FALSE);
+    EXPECT_EQ(program.Reading(), "0.");
+    ReadingLog log(program);
+    {
+        TitledWindow watched(title);
+        EXPECT_TRUE(log.RecordUntil("1 ")) << Describe(log.readings());
+        EXPECT_EQ(set_text("12345 "), FALSE);
+        const auto reading = program.Reading();
+        EXPECT_TRUE(reading == "1 " || reading == "1.") << reading.value_or("(none)");
+        EXPECT_TRUE(log.RecordUntil("2 ")) << Describe(log.readings());
+    }
+    EXPECT_EQ(log.readings(), (Readings{"0.", "0 ", "0.", "1 ", "1.", "2 "})) << Describe(log.readings());
+    EXPECT_EQ(program.Close(), 0u);
+}
+
 }  // namespace
 }  // namespace zub::e2e

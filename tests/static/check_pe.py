@@ -19,9 +19,6 @@ KNOWN_DLLS = {
     "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll",
 }
-# Still imported statically until the sound's library is loaded on first use from the system
-# folder: reported as pending, not as a fault. Empty it then; the check must hold without it.
-PENDING_IMPORTS = {"winmm.dll"}
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
@@ -154,14 +151,13 @@ def check_version(pe, version):
     return problems
 
 
-def check(data, version, pending_imports=PENDING_IMPORTS):
-    """(faults, notes) of the image: one line each, faults empty when there is none. An
-    import named in `pending_imports` is a note, not a fault."""
+def check(data, version):
+    """The image's faults, one line each; empty when there is none."""
     try:
         pe = pefile.PE(data=bytes(data))
     except pefile.PEFormatError as error:
-        return ["not a readable PE image: %s" % error.value], []
-    problems, notes = [], []
+        return ["not a readable PE image: %s" % error.value]
+    problems = []
     magic = pe.OPTIONAL_HEADER.Magic
     if magic != pefile.OPTIONAL_HEADER_MAGIC_PE:
         problems.append("not PE32 (optional header magic %#x: PE32+ is 64-bit)" % magic)
@@ -173,13 +169,12 @@ def check(data, version, pending_imports=PENDING_IMPORTS):
         problems.append("subsystem is %d, not the Windows GUI (%d)" % (pe.OPTIONAL_HEADER.Subsystem, gui))
     for dll in imported_dlls(pe):
         if dll.lower() not in KNOWN_DLLS:
-            line = "imports %s, which is not one of Windows' known DLLs" % dll
-            (notes if dll.lower() in pending_imports else problems).append(line)
+            problems.append("imports %s, which is not one of Windows' known DLLs" % dll)
     problems += check_icon(pe)
     problems += check_version(pe, version)
     if hint_first_line(version) not in data:
         problems.append("the hint's first line %r is not in the image" % hint_first_line(version).decode())
-    return problems, notes
+    return problems
 
 
 def main(argv):
@@ -189,9 +184,7 @@ def main(argv):
         return 2
     path, version = args
     with open(path, "rb") as file:
-        problems, notes = check(file.read(), version)
-    for note in notes:
-        print("%s: pending: %s" % (path, note))
+        problems = check(file.read(), version)
     for problem in problems:
         print("%s: %s" % (path, problem))
     if not problems:

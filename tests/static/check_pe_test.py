@@ -128,14 +128,13 @@ class CheckPeTest(unittest.TestCase):
             cls.shipped = file.read()
 
     def test_the_shipped_exe_passes(self):
-        self.assertEqual(check_pe.check(self.shipped, VERSION)[0], [])
+        self.assertEqual(check_pe.check(self.shipped, VERSION), [])
 
     def test_each_fault_is_reported(self):
         for name, make, words in FAULTS:
             with self.subTest(fault=name):
                 faulty = bytes(make(bytearray(self.shipped), pefile.PE(data=self.shipped)))
-                # Nothing pending here: a planted import must be reported whatever the exe imports.
-                problems, _ = check_pe.check(faulty, VERSION, pending_imports=())
+                problems = check_pe.check(faulty, VERSION)
                 self.assertTrue(any(words in problem for problem in problems),
                                 "%r not among %s" % (words, problems))
 

@@ -1,0 +1,43 @@
+// System DLLs from the system folder only. The program is often started from a downloads
+// folder that other files land in: no DLL placed beside it may ever be loaded.
+#pragma once
+
+#include <windows.h>
+
+namespace zub {
+
+// Restricts, for the whole process, where DLLs named without a folder are looked for:
+// those the system loads on the program's behalf too. The first thing the program does.
+void RestrictDllSearchToSystemFolder();
+
+// winmm's sound calls; null where winmm, or the call, is missing.
+struct SoundFunctions {
+    BOOL(WINAPI* play_sound_a)(LPCSTR, HMODULE, DWORD) = nullptr;
+    BOOL(WINAPI* play_sound_w)(LPCWSTR, HMODULE, DWORD) = nullptr;
+};
+
+// Loads winmm by its full path in the system folder and looks its sound calls up. The
+// library is never freed: a sound still playing would be cut off.
+SoundFunctions LoadSystemSoundFunctions();
+
+// Sound files played through winmm, which is loaded when the first sound starts: a run that
+// ends no measurement never loads it.
+class SoundPlayer {
+public:
+    using Loader = SoundFunctions (*)();
+    explicit SoundPlayer(Loader loader = LoadSystemSoundFunctions) : loader_(loader) {}
+
+    // Start playing the file and return at once; the system's default sound stands in for
+    // a missing file. Nothing happens when winmm or the call is missing.
+    void Play(const char* path);
+    void Play(const wchar_t* path);
+
+private:
+    const SoundFunctions& functions();
+
+    Loader loader_;
+    bool loaded_ = false;
+    SoundFunctions functions_;
+};
+
+}  // namespace zub
