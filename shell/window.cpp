@@ -98,6 +98,12 @@ int Application::Run(int show_command) {
     return 0;
 }
 
+namespace {
+
+constexpr UINT kKeepTheButton = WM_APP;
+
+}  // namespace
+
 void Application::ShowTaskbarButton() {
     // Windows gives the first SW_SHOW or SW_SHOWNORMAL of an unowned captioned window the
     // launcher's STARTUPINFO show state instead; SetWindowPos takes no show state.
@@ -108,7 +114,12 @@ void Application::ShowTaskbarButton() {
 LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_GETMINMAXINFO: KeepZeroSize(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
-    case WM_WINDOWPOSCHANGING: KeepShownAtZeroSize(*reinterpret_cast<WINDOWPOS*>(lparam)); break;
+    case WM_WINDOWPOSCHANGING: KeepUnseen(*reinterpret_cast<WINDOWPOS*>(lparam)); break;
+    // A hide from outside is undone once it is over: Wine hides some windows without a
+    // position change, so both ways are watched.
+    case WM_SHOWWINDOW:
+    case WM_WINDOWPOSCHANGED: ::PostMessageA(handle(), kKeepTheButton, 0, 0); break;
+    case kKeepTheButton: KeepTheButton(); return 0;
     case WM_SIZE: OnSize(wparam); break;
     case WM_CLOSE: if (main_form_) ::PostMessageA(main_form_, WM_CLOSE, 0, 0); return 0;
     }
@@ -126,11 +137,18 @@ void Application::KeepZeroSize(MINMAXINFO& limits) {
     limits.ptMaxSize = limits.ptMinTrackSize = limits.ptMaxTrackSize = {0, 0};
 }
 
-void Application::KeepShownAtZeroSize(WINDOWPOS& position) {
-    // Whatever show command reaches it (maximise, minimise, restore, hide), this window
-    // stays shown for the taskbar button and never takes a size that could be seen.
-    position.flags &= ~SWP_HIDEWINDOW;
+void Application::KeepTheButton() {
+    // Hidden from outside while the form shows, the program would lose its taskbar button.
+    if (!::IsWindowVisible(handle()) && main_form_ && ::IsWindowVisible(main_form_)) ShowTaskbarButton();
+}
+
+void Application::KeepUnseen(WINDOWPOS& position) const {
+    // Whatever show command reaches it (maximise, minimise, restore), this window never
+    // takes a size that could be seen.
     position.cx = position.cy = 0;
+    // The system gives a minimised window a size of its own: Windows keeps it out of sight at
+    // -32000, -32000, which Wine without a window manager does not.
+    if (::IsIconic(handle())) position.x = position.y = -32000;
 }
 
 }  // namespace zub

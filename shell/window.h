@@ -72,7 +72,8 @@ private:
     void ShowTaskbarButton();
     void OnSize(WPARAM kind);
     static void KeepZeroSize(MINMAXINFO& limits);
-    static void KeepShownAtZeroSize(WINDOWPOS& position);
+    void KeepUnseen(WINDOWPOS& position) const;
+    void KeepTheButton();
 
     std::string title_;
     HWND main_form_ = nullptr;
