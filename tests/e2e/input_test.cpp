@@ -255,10 +255,11 @@ TEST_F(UserInput, TheRightButtonOnTheCaptionOpensTheWindowMenuOnce) {
         }
         PressKeys({VK_ESCAPE});
         WaitUntil([&] { return Menus().empty(); });
+        PressKeys({VK_ESCAPE});  // out of the menu mode that Alt leaves behind
         return size;
     };
-    const SIZE window_menu = menu_size({VK_MENU, VK_SPACE});
     const SIZE our_menu = menu_size({VK_APPS});
+    const SIZE window_menu = menu_size({VK_MENU, VK_SPACE});
     ASSERT_GT(window_menu.cy, 0) << "Alt+Space opened no menu";
     ASSERT_GT(our_menu.cy, 0) << "the context-menu key opened no menu";
     ASSERT_NE(window_menu.cy, our_menu.cy) << "the two menus cannot be told apart";
