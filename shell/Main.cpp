@@ -12,7 +12,6 @@ TZUBWMain* ZUBWMain = nullptr;
 
 namespace {
 
-constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kTimer1Interval = 100;
 constexpr int kClientWidth = 136, kClientHeight = 29;
 constexpr POINT kDesignedPosition = {814, 613};
@@ -27,6 +26,8 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform)
     : Window(static_cast<ErrorReporter&>(application)),
       application_(application),
       panel1_(application, "0."),
+      timer1_(application, kTimer1Interval),
+      popup_menu1_(application),
       watch_(platform, panel1_) {
     LoadForm();
     try {
@@ -48,22 +49,23 @@ void TZUBWMain::LoadForm() {
     Create("TZUBWMain", kExStyle, kStyle, texts::kAppTitle.data(), bounds, application_.handle());
     panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight});
     panel1_.on_resize = [this] { Panel1Resize(); };
-    ::SetTimer(handle(), kTimer1, kTimer1Interval, nullptr);
+    timer1_.Start([this] { Timer1Timer(); });
+    popup_menu1_.CreateWindowOfItsOwn();
     popup_menu1_.Add({std::string(texts::kCopyCaption), kCopy1ShortCut, [this] { Copy1Click(); }});
     Panel1Resize();  // from the first display on, the font follows the panel
 }
 
 LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_TIMER: if (wparam == kTimer1) Timer1Timer(); return 0;
     case WM_SIZE: OnSize(); return 0;
     case WM_DESTROY: FormDestroy(); ::PostQuitMessage(0); return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<WORD>(wparam)); break;  // then the default handling
     case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;
     case WM_MOUSEMOVE: hint_.OnMouseMove(handle(), wparam, lparam); return 0;
-    case WM_CONTEXTMENU: return 0;  // the menu opens from the key and button handling alone
     }
+    // Our menu opens from the key and button handling alone; a context-menu request is left
+    // to the default handling, which opens the window menu over the caption.
     return Window::HandleMessage(message, wparam, lparam);
 }
 
@@ -98,13 +100,13 @@ void TZUBWMain::OnKeyDown(WORD key) {
 void TZUBWMain::OnRightButtonUp(LPARAM client_point) {
     POINT point{GET_X_LPARAM(client_point), GET_Y_LPARAM(client_point)};
     ::ClientToScreen(handle(), &point);
-    popup_menu1_.Popup(handle(), point);
+    popup_menu1_.Popup(point);
 }
 
 void TZUBWMain::PopupAtClientOrigin() {
     POINT origin{0, 0};
     ::ClientToScreen(handle(), &origin);
-    popup_menu1_.Popup(handle(), origin);
+    popup_menu1_.Popup(origin);
 }
 
 void TZUBWMain::OnSize() {

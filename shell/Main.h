@@ -6,6 +6,7 @@
 #include "shell/hint.h"
 #include "shell/panel.h"
 #include "shell/popup_menu.h"
+#include "shell/timer.h"
 #include "shell/window.h"
 
 namespace zub {
@@ -18,8 +19,10 @@ public:
     // Closing runs FormDestroy while the form is still whole.
     ~TZUBWMain() override;
 
-    // The reading panel.
+    // The reading panel, the timer and the context menu.
     Panel& Panel1() { return panel1_; }
+    const Timer& Timer1() const { return timer1_; }
+    const PopupMenu& PopupMenu1() const { return popup_menu1_; }
 
     // The watch logic's state, reached through the form.
     double StartTime() const { return watch_.StartTime(); }
@@ -46,6 +49,7 @@ private:
 
     Application& application_;
     Panel panel1_;
+    Timer timer1_;
     PopupMenu popup_menu1_;
     Hint hint_;
     Stopwatch watch_;

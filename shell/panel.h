@@ -29,6 +29,7 @@ public:
 
     // The font's height in the platform's convention: negative is the character height.
     int font_height() const { return font_height_; }
+    HFONT font() const { return font_.get(); }
     void set_font_height(int height);
     int height() const;
 

@@ -27,6 +27,8 @@ std::string ShortCutText(WORD shortcut) {
     return text;
 }
 
+void PopupMenu::CreateWindowOfItsOwn() { CreateHidden("ZUBWPopupMenu"); }
+
 void PopupMenu::Add(Item item) {
     std::string text = item.caption;
     if (item.shortcut) text += '\t' + ShortCutText(item.shortcut);
@@ -46,11 +48,11 @@ bool PopupMenu::RunShortCut(WORD key, WORD modifiers) const {
     return false;
 }
 
-void PopupMenu::Popup(HWND owner, POINT screen_point) const {
+void PopupMenu::Popup(POINT screen_point) const {
     const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu_.get(),
                                                            TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
                                                                TPM_RETURNCMD | TPM_NONOTIFY,
-                                                           screen_point.x, screen_point.y, 0, owner, nullptr));
+                                                           screen_point.x, screen_point.y, 0, handle(), nullptr));
     if (chosen >= 1 && chosen <= items_.size()) items_[chosen - 1].on_click();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/handles.h"
+#include "shell/window.h"
 
 namespace zub {
 
@@ -19,8 +20,13 @@ WORD ModifiersHeld();
 // "Shift+", "Ctrl+" and "Alt+", in that order, before the key's name: 0x4043 is "Ctrl+C".
 std::string ShortCutText(WORD shortcut);
 
-class PopupMenu {
+// The open menu belongs to a hidden window of the menu's own.
+class PopupMenu final : public Window {
 public:
+    explicit PopupMenu(ErrorReporter& errors) : Window(errors) {}
+    // Makes the menu's window.
+    void CreateWindowOfItsOwn();
+
     struct Item {
         std::string caption;
         WORD shortcut = 0;
@@ -32,9 +38,9 @@ public:
     bool RunShortCut(WORD key, WORD modifiers) const;
     // Opens the menu with its top-left corner at a screen point and runs the chosen command.
     // Messages, timer ticks among them, go on being handled while it is open.
-    void Popup(HWND owner, POINT screen_point) const;
+    void Popup(POINT screen_point) const;
 
-    HMENU handle() const { return menu_.get(); }
+    HMENU menu() const { return menu_.get(); }
 
 private:
     UniqueMenu menu_{::CreatePopupMenu()};

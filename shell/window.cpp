@@ -28,6 +28,10 @@ void Window::Create(const char* class_name, DWORD ex_style, DWORD style, const c
                       bounds.bottom - bounds.top, parent, nullptr, instance, this);
 }
 
+void Window::CreateHidden(const char* class_name) {
+    Create(class_name, 0, WS_POPUP, "", {0, 0, 0, 0}, nullptr);
+}
+
 LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     return ::DefWindowProcA(handle_, message, wparam, lparam);
 }
@@ -83,8 +87,8 @@ int Application::Run(int show_command) {
         // Only the taskbar button: the form shows when the program is restored.
         ::ShowWindow(handle(), SW_SHOWMINNOACTIVE);
     } else {
-        ::ShowWindow(handle(), SW_SHOWNORMAL);
         ::ShowWindow(main_form_, show_command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        ShowTaskbarButton();
     }
     MSG message;
     while (::IsWindow(main_form_) && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -94,9 +98,28 @@ int Application::Run(int show_command) {
     return 0;
 }
 
+namespace {
+
+constexpr UINT kKeepTheButton = WM_APP;
+
+}  // namespace
+
+void Application::ShowTaskbarButton() {
+    // Windows gives the first SW_SHOW or SW_SHOWNORMAL of an unowned captioned window the
+    // launcher's STARTUPINFO show state instead; SetWindowPos takes no show state.
+    ::SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
+                   SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {0, 0}; return 0;
+    case WM_GETMINMAXINFO: KeepZeroSize(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
+    case WM_WINDOWPOSCHANGING: KeepUnseen(*reinterpret_cast<WINDOWPOS*>(lparam)); break;
+    // A hide from outside is undone once it is over: Wine hides some windows without a
+    // position change, so both ways are watched.
+    case WM_SHOWWINDOW:
+    case WM_WINDOWPOSCHANGED: ::PostMessageA(handle(), kKeepTheButton, 0, 0); break;
+    case kKeepTheButton: KeepTheButton(); return 0;
     case WM_SIZE: OnSize(wparam); break;
     case WM_CLOSE: if (main_form_) ::PostMessageA(main_form_, WM_CLOSE, 0, 0); return 0;
     }
@@ -105,8 +128,27 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void Application::OnSize(WPARAM kind) {
     if (!main_form_) return;
+    // Restored or maximised alike, the program is no longer minimised.
     if (kind == SIZE_MINIMIZED) ::ShowWindow(main_form_, SW_HIDE);
-    else if (kind == SIZE_RESTORED && !::IsWindowVisible(main_form_)) ::ShowWindow(main_form_, SW_SHOW);
+    else if (!::IsWindowVisible(main_form_)) ::ShowWindow(main_form_, SW_SHOW);
+}
+
+void Application::KeepZeroSize(MINMAXINFO& limits) {
+    limits.ptMaxSize = limits.ptMinTrackSize = limits.ptMaxTrackSize = {0, 0};
+}
+
+void Application::KeepTheButton() {
+    // Hidden from outside while the form shows, the program would lose its taskbar button.
+    if (!::IsWindowVisible(handle()) && main_form_ && ::IsWindowVisible(main_form_)) ShowTaskbarButton();
+}
+
+void Application::KeepUnseen(WINDOWPOS& position) const {
+    // Whatever show command reaches it (maximise, minimise, restore), this window never
+    // takes a size that could be seen.
+    position.cx = position.cy = 0;
+    // The system gives a minimised window a size of its own: Windows keeps it out of sight at
+    // -32000, -32000, which Wine without a window manager does not.
+    if (::IsIconic(handle())) position.x = position.y = -32000;
 }
 
 }  // namespace zub

@@ -35,6 +35,9 @@ protected:
     // The window's messages; the default handling for the rest.
     virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
     ErrorReporter& errors() const { return errors_; }
+    // A hidden, unowned top-level window with an empty title, for a component's own
+    // messages. An empty line of the watch list finds the program by these windows.
+    void CreateHidden(const char* class_name);
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -66,7 +69,11 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
+    void ShowTaskbarButton();
     void OnSize(WPARAM kind);
+    static void KeepZeroSize(MINMAXINFO& limits);
+    void KeepUnseen(WINDOWPOS& position) const;
+    void KeepTheButton();
 
     std::string title_;
     HWND main_form_ = nullptr;

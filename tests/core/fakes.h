@@ -12,6 +12,9 @@
 
 namespace zub::testing {
 
+// The calls made on the fakes, in order, when a test hands both fakes the same log.
+using CallLog = std::vector<std::string>;
+
 class FakePlatform : public Platform {
 public:
     std::string executable_path = "C:\\Tools\\Timer.exe";
@@ -23,6 +26,7 @@ public:
     std::vector<std::string> played;         // sound files started
     TimeOfDay now;
     std::uint32_t tick = 0;                  // the system's tick count
+    CallLog* log = nullptr;
 
     std::string ExecutablePath() override { return executable_path; }
     bool IsLeadByte(unsigned char byte) override { return IsCp932LeadByte(byte); }
@@ -41,11 +45,26 @@ public:
 
     bool TopLevelWindowExists(const std::string& title) override {
         searched.push_back(title);
+        Note("search " + title);
         return open_windows.count(title) != 0;
     }
-    TimeOfDay LocalTime() override { return now; }
-    std::uint32_t TickCount() override { return tick; }
-    void PlaySoundFile(const std::string& path) override { played.push_back(path); }
+    TimeOfDay LocalTime() override {
+        Note("clock");
+        return now;
+    }
+    std::uint32_t TickCount() override {
+        Note("tick count");
+        return tick;
+    }
+    void PlaySoundFile(const std::string& path) override {
+        played.push_back(path);
+        Note("sound");
+    }
+
+private:
+    void Note(std::string call) {
+        if (log) log->push_back(std::move(call));
+    }
 };
 
 class FakePanel : public ReadingPanel {
@@ -53,12 +72,27 @@ public:
     Color background = clBtnFace;
     Color font = clWindowText;
     std::string text = "0.";
+    CallLog* log = nullptr;
 
     Color color() const override { return background; }
-    void set_color(Color color) override { background = color; }
+    void set_color(Color color) override {
+        background = color;
+        Note(color == clWindow ? "colour clWindow" : color == clBtnFace ? "colour clBtnFace" : "colour ?");
+    }
     std::string_view caption() const override { return text; }
-    void set_caption(std::string_view caption) override { text = caption; }
-    void set_font_color(Color color) override { font = color; }
+    void set_caption(std::string_view caption) override {
+        text = caption;
+        Note("caption \"" + text + "\"");
+    }
+    void set_font_color(Color color) override {
+        font = color;
+        Note(color == clWindowText ? "font clWindowText" : "font ?");
+    }
+
+private:
+    void Note(std::string call) {
+        if (log) log->push_back(std::move(call));
+    }
 };
 
 }  // namespace zub::testing

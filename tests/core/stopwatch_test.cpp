@@ -137,6 +137,24 @@ TEST_F(StopwatchTicks, OneIdleTickBetweenTwoWindowsEndsTheFirstAndStartsTheNext)
     EXPECT_EQ(platform.played.size(), 1u);
 }
 
+TEST_F(StopwatchTicks, EachTickMakesItsCallsInOrder) {
+    testing::CallLog log;
+    platform.log = &log;
+    panel.log = &log;
+    TickAfter(100, {});
+    TickAfter(100, {"Copy"});
+    TickAfter(100, {});
+    EXPECT_EQ(log, (testing::CallLog{
+                       // idle: the next measurement starts here, on both clocks
+                       "search Copy", "search Convert", "colour clBtnFace", "clock", "tick count",
+                       // watching: the colour, then the clock for the reading, the font colour, the caption
+                       "search Copy", "colour clWindow", "tick count", "font clWindowText", "caption \"0 \"",
+                       // the end: the sound starts before the reading is frozen; the start moves last
+                       "search Copy", "search Convert", "colour clBtnFace", "sound", "caption \"0.\"", "clock",
+                       "tick count"}));
+    EXPECT_EQ(stopwatch.StartTime(), EncodeTimeOfDay(platform.now));
+}
+
 TEST_F(StopwatchTicks, AMeasurementAcrossMidnightShowsTheTrueTime) {
     platform.now = {23, 59, 50, 0};
     TickAfter(0, {});

@@ -47,5 +47,27 @@ TEST(ErrorBox, AHeldWatchListIsReportedAndTheBuiltInTitlesAreWatched) {
     EXPECT_EQ(held.Read(), "Mine\r\n");
 }
 
+TEST(ErrorBox, TicksGoOnWhileTheBoxIsOpen) {
+    ProgramUnderTest program;
+    ASSERT_TRUE(program.WriteWatchList("Mine\r\n"));
+    HeldFile held(program.watch_list_path());
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(program.Start());
+    const HWND box = program.WaitForWindow("#32770");
+    ASSERT_TRUE(box) << "no message box";
+
+    // A window of the built-in list, opened while the box waits for the user, is counted.
+    ReadingLog log(program);
+    {
+        TitledWindow watched{std::string(texts::kBuiltInTitle1)};
+        EXPECT_TRUE(log.RecordUntil("1 ")) << Describe(log.readings());
+    }
+    EXPECT_TRUE(::IsWindow(box)) << "the box closed by itself";
+    EXPECT_FALSE(::IsWindowVisible(program.Form()));
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+    ASSERT_TRUE(program.WaitUntilFormShown());
+    EXPECT_EQ(program.Close(), 0u);
+}
+
 }  // namespace
 }  // namespace zub::e2e

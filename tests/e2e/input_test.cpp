@@ -242,6 +242,48 @@ TEST_F(UserInput, EachWayToTheMenuOpensItOnceAndItsKeysCopyOrCloseIt) {
     }
 }
 
+TEST_F(UserInput, TheRightButtonOnTheCaptionOpensTheWindowMenuOnce) {
+    Start();
+    // The size of each menu, opened from the keyboard: the window menu with Alt+Space, ours
+    // with the context-menu key.
+    const auto menu_size = [&](const std::vector<WORD>& keys) {
+        SIZE size{};
+        RECT rect{};
+        if (Press(keys)) {
+            if (const HWND menu = WaitForMenu(); menu && ::GetWindowRect(menu, &rect))
+                size = {rect.right - rect.left, rect.bottom - rect.top};
+        }
+        PressKeys({VK_ESCAPE});
+        WaitUntil([&] { return Menus().empty(); });
+        PressKeys({VK_ESCAPE});  // out of the menu mode that Alt leaves behind
+        return size;
+    };
+    const SIZE our_menu = menu_size({VK_APPS});
+    const SIZE window_menu = menu_size({VK_MENU, VK_SPACE});
+    ASSERT_GT(window_menu.cy, 0) << "Alt+Space opened no menu";
+    ASSERT_GT(our_menu.cy, 0) << "the context-menu key opened no menu";
+    ASSERT_NE(window_menu.cy, our_menu.cy) << "the two menus cannot be told apart";
+
+    RECT outer{};
+    ::GetWindowRect(form_, &outer);
+    const RECT client = ClientRectOnScreen(form_);
+    const POINT caption{client.left + 30, (outer.top + client.top) / 2};
+    ASSERT_TRUE(BringToFront(form_) && ClickRight(caption));
+    const HWND menu = WaitForMenu();
+    ASSERT_TRUE(menu) << Menus().size() << " menus";
+    RECT rect{};
+    ::GetWindowRect(menu, &rect);
+    EXPECT_EQ(rect.left, caption.x);
+    EXPECT_EQ(rect.top, caption.y);
+    EXPECT_EQ(rect.right - rect.left, window_menu.cx);
+    EXPECT_EQ(rect.bottom - rect.top, window_menu.cy) << "not the window menu";
+    EXPECT_TRUE(HoldsFor([&] { return Menus() == std::vector<HWND>{menu}; }, kSecondMenuWait))
+        << "a second menu opened";
+    ASSERT_TRUE(PressKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitUntil([&] { return Menus().empty(); }));
+    EXPECT_TRUE(HoldsFor([&] { return Menus().empty(); }, kSecondMenuWait)) << "a menu opened once the first had closed";
+}
+
 TEST_F(UserInput, AClipboardHeldByAnotherProgramIsLeftAsItWas) {
     Start();
     ASSERT_TRUE(SetClipboardText(kBefore));

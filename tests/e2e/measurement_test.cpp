@@ -2,6 +2,7 @@
 // seconds with the half-second marker, and when the window has gone the reading stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/e2e/driver.h"
@@ -77,6 +78,58 @@ TEST(Measurement, TextSetOnThePanelFromOutsideIsRefusedAndTheReadingCountsOn) {
     }
     EXPECT_EQ(log.readings(), (Readings{"0.", "0 ", "0.", "1 ", "1.", "2 "})) << Describe(log.readings());
     EXPECT_EQ(program.Close(), 0u);
+}
+
+// The hidden, unowned top-level windows with an empty title that a process has.
+std::vector<HWND> HiddenWindowsWithoutTitle(DWORD process_id) {
+    struct Search {
+        DWORD process_id;
+        std::vector<HWND> found;
+    } search{process_id, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM lparam) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lparam);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s.process_id && !::IsWindowVisible(window) && !::GetWindow(window, GW_OWNER) &&
+                WindowText(window) == "")
+                s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(Measurement, AnEmptyLineOrTheProgramsOwnTitleIsWatchedFromTheFirstTickOn) {
+    const struct {
+        const char* name;
+        const char* list;
+    } cases[] = {
+        {"a list ending in a blank line", "A\r\n\r\n"},
+        {"the title in small letters", "zub watch\r\n"},
+        {"the title in mixed letters", "zUB wATCH\r\n"},
+    };
+    const Readings counting{"0.", "0 ", "0.", "1 ", "1.", "2 "};
+    const COLORREF watching = ::GetSysColor(COLOR_WINDOW);
+    ProgramUnderTest program;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(program.WriteWatchList(c.list));
+        ASSERT_TRUE(program.Start());
+        ReadingLog log(program);
+        ASSERT_TRUE(program.WaitUntilRunning());
+        // The program's own hidden windows are there from the start, whoever else has some.
+        EXPECT_GE(HiddenWindowsWithoutTitle(program.process_id()).size(), 2u);
+        // Counting from start-up with no end between: each reading follows the one before.
+        EXPECT_TRUE(log.RecordUntil("2 ")) << Describe(log.readings());
+        const auto first = std::search(counting.begin(), counting.end(), log.readings().begin(),
+                                       log.readings().end());
+        EXPECT_NE(first, counting.end()) << Describe(log.readings());
+        EXPECT_TRUE(HoldsFor([&] { return program.PanelBackground().value_or(watching) == watching; },
+                             Duration(500)))
+            << "the measurement ended";
+        EXPECT_EQ(program.Close(), 0u);
+    }
 }
 
 }  // namespace

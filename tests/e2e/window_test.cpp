@@ -32,6 +32,29 @@ void ExpectTheNormalForm(const ProgramUnderTest& program) {
     EXPECT_EQ(program.Reading(), "0.");
 }
 
+// The application window gives the taskbar button and is never seen: shown, of zero size,
+// or, while minimised, out of sight as the system keeps minimised windows.
+void ExpectShownAndUnseen(HWND application) {
+    RECT rect{}, on_screen{};
+    ASSERT_TRUE(::GetWindowRect(application, &rect));
+    EXPECT_TRUE(::IsWindowVisible(application));
+    const RECT screen{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (::IsIconic(application)) {
+        EXPECT_FALSE(::IntersectRect(&on_screen, &rect, &screen))
+            << "minimised at (" << rect.left << ", " << rect.top << "), " << Width(rect) << " x " << Height(rect);
+    } else {
+        EXPECT_EQ(Width(rect), 0);
+        EXPECT_EQ(Height(rect), 0);
+    }
+}
+
+bool Minimises(int show_command) {
+    return show_command == SW_SHOWMINIMIZED || show_command == SW_MINIMIZE || show_command == SW_SHOWMINNOACTIVE ||
+           show_command == SW_FORCEMINIMIZE;
+}
+
 TEST(Window, OpensAtTheTopLeftCornerWithItsDesignedSize) {
     ProgramUnderTest program;
     ASSERT_TRUE(program.Start());
@@ -59,6 +82,53 @@ TEST(Window, ClosingEndsTheProgramWithExitCodeZero) {
         ASSERT_TRUE(window);
         EXPECT_EQ(program.Close(window), 0u) << "the program did not end by itself";
     }
+}
+
+TEST(ShowCommands, OnlyMaximisedAndMinimisedWithoutActivationReachTheForm) {
+    ProgramUnderTest program;
+    for (WORD command = SW_HIDE; command <= SW_FORCEMINIMIZE; ++command) {
+        SCOPED_TRACE(testing::Message() << "started with show command " << command);
+        ASSERT_TRUE(program.Start(command));
+        ASSERT_TRUE(program.WaitUntilRunning());
+        const HWND application = program.Application(), form = program.Form();
+        if (command == SW_SHOWMINNOACTIVE) {
+            EXPECT_TRUE(::IsIconic(application));
+            EXPECT_FALSE(::IsWindowVisible(form));
+        } else {
+            ASSERT_TRUE(program.WaitUntilFormShown());
+            EXPECT_FALSE(::IsIconic(application));
+            EXPECT_EQ(::IsZoomed(form) != FALSE, command == SW_SHOWMAXIMIZED);
+            EXPECT_FALSE(::IsIconic(form));
+        }
+        ExpectShownAndUnseen(application);
+        EXPECT_EQ(program.Close(), 0u);
+    }
+}
+
+TEST(ShowCommands, AnyShowCommandLeavesTheApplicationWindowShownAndUnseen) {
+    ProgramUnderTest program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.WaitUntilFormShown());
+    const HWND application = program.Application(), form = program.Form();
+    for (int command = SW_HIDE; command <= SW_FORCEMINIMIZE; ++command) {
+        SCOPED_TRACE(testing::Message() << "show command " << command << " to the application window");
+        ::ShowWindow(application, command);
+        // Minimising the program hides the form; anything else leaves it shown. Either way the
+        // taskbar button stays.
+        EXPECT_TRUE(WaitUntil([&] {
+            return ::IsWindowVisible(application) && (::IsIconic(application) != FALSE) == Minimises(command) &&
+                   (::IsWindowVisible(form) != FALSE) == !Minimises(command);
+        })) << "shown: " << (::IsWindowVisible(application) != FALSE) << ", minimised: "
+            << (::IsIconic(application) != FALSE) << ", form shown: " << (::IsWindowVisible(form) != FALSE);
+        ExpectShownAndUnseen(application);
+
+        ::ShowWindow(application, SW_RESTORE);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(application) && ::IsWindowVisible(form); }))
+            << "restoring did not bring the form back";
+        ExpectShownAndUnseen(application);
+        ExpectTheNormalForm(program);
+    }
+    EXPECT_EQ(program.Close(), 0u);
 }
 
 TEST(ShowCommands, MaximizedFillsTheWorkAreaAndTheReadingGrowsWithIt) {

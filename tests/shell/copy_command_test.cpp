@@ -121,6 +121,23 @@ TEST_F(CopyCommand, CopiesTheReadingWithoutItsFirstPeriod) {
     }
 }
 
+TEST_F(CopyCommand, HandsOverAMovableBlockOfTheTextAndItsNulOwnedByTheApplicationWindow) {
+    CreateForm();
+    form->Panel1().set_caption("37.");
+    SetClipboardText("before");
+    PressKey(form->handle(), 'C', kShortCutCtrl);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    EXPECT_EQ(::GetClipboardOwner(), application->handle());
+    const HANDLE block = ::GetClipboardData(CF_TEXT);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(::GlobalSize(block), 3u);
+    const void* bytes = ::GlobalLock(block);
+    EXPECT_NE(bytes, block) << "a fixed block: its handle is its address";
+    EXPECT_EQ(std::string(static_cast<const char*>(bytes), 3), std::string("37\0", 3));
+    ::GlobalUnlock(block);
+    ::CloseClipboard();
+}
+
 TEST_F(CopyCommand, OtherModifiersDoNotCopy) {
     CreateForm();
     const struct {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/texts.h"
 #include "form_fixture.h"
 #include "shell/handles.h"
@@ -166,6 +169,67 @@ TEST_F(FormTest, ThePanelShowsItsStateColourAndAFlushRightReading) {
     panel.set_color(clWindow);
     const Rendering watching(panel.handle());
     EXPECT_EQ(watching.at(watching.width() / 4, watching.height() / 2), ::GetSysColor(COLOR_WINDOW));
+}
+
+// The smallest rectangle inside the bevel holding every pixel unlike the background.
+RECT InkInside(int width, int height, const std::function<COLORREF(int, int)>& pixel, COLORREF background) {
+    RECT ink{width, height, 0, 0};
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x)
+            if (pixel(x, y) != background) {
+                ink.left = std::min<LONG>(ink.left, x);
+                ink.top = std::min<LONG>(ink.top, y);
+                ink.right = std::max<LONG>(ink.right, x + 1);
+                ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+            }
+    return ink;
+}
+
+TEST_F(FormTest, TheReadingIsDrawnInItsFontFlushRightAndCentredOnTheHeightOfW) {
+    CreateForm();
+    Panel& panel = form->Panel1();
+    for (const int height : {29, 89}) {
+        SCOPED_TRACE(::testing::Message() << "panel " << height << " px high");
+        SetClientSize(form->handle(), 136, height);
+        PumpFor(milliseconds(50));
+        LOGFONTA font{};
+        ASSERT_EQ(::GetObjectA(panel.font(), sizeof font, &font), static_cast<int>(sizeof font));
+        EXPECT_EQ(std::string(font.lfFaceName), texts::kReadingFontName);
+        EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+        EXPECT_EQ(font.lfHeight, -height);
+
+        panel.set_caption("12.");
+        const Rendering drawn(panel.handle());
+        ASSERT_EQ(drawn.height(), height);
+        // The same text drawn by hand where it belongs: flush right inside the one-pixel
+        // bevel, its top half the spare height below the bevel, measured with the letter W.
+        const HDC screen = ::GetDC(nullptr);
+        const HDC dc = ::CreateCompatibleDC(screen);
+        const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, drawn.width(), height);
+        ::ReleaseDC(nullptr, screen);
+        const HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
+        const HGDIOBJ old_font = ::SelectObject(dc, panel.font());
+        SIZE w{}, text{};
+        ::GetTextExtentPoint32A(dc, "W", 1, &w);
+        ::GetTextExtentPoint32A(dc, "12.", 3, &text);
+        const RECT inner{1, 1, drawn.width() - 1, height - 1};
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        ::ExtTextOutA(dc, inner.right - text.cx, inner.top + (inner.bottom - inner.top - w.cy) / 2,
+                      ETO_OPAQUE | ETO_CLIPPED, &inner, "12.", 3, nullptr);
+        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+        const RECT expected = InkInside(drawn.width(), height, [&](int x, int y) { return ::GetPixel(dc, x, y); }, face);
+        const RECT actual = InkInside(drawn.width(), height, [&](int x, int y) { return drawn.at(x, y); }, face);
+        ::SelectObject(dc, old_font);
+        ::SelectObject(dc, old_bitmap);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ASSERT_LT(expected.left, expected.right) << "no ink in the reference";
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.bottom, expected.bottom);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.right, expected.right);
+    }
 }
 
 TEST_F(FormTest, ThePanelRepaintsOnlyWhenSomethingShownChanges) {
