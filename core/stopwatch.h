@@ -53,7 +53,7 @@ public:
 
     // StartTime := now.
     void MarkStart();
-    // Reads the watch list beside the executable; throws FileError as WatchList::Load does.
+    // Reads the watch list file; throws FileError as WatchList::Load does.
     void LoadWatchList();
     void ReleaseWatchList() { watch_list_.Clear(); }
     // One timer tick.
@@ -65,13 +65,11 @@ public:
 
 private:
     double Now() const { return EncodeTimeOfDay(platform_.LocalTime()); }
-    std::string SiblingFile(std::string_view extension) const;
 
     Platform& platform_;
     ReadingPanel& panel_;
     WatchList watch_list_;
     double start_time_ = 0.0;
-    std::string sound_file_;
 };
 
 }  // namespace zub
