@@ -2,7 +2,7 @@
 // three ways: as the bytes of a readable watch list file, as the path of a program whose
 // watch list cannot be read (the built-in titles path), and as the executable's path for
 // the sibling names. Every rule checked here aborts on a violation, so libFuzzer keeps the
-// input that broke it.
+// input that broke it. Built with ZUB_FUZZ_LOADER_ONLY it checks the readable list alone.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -181,7 +181,9 @@ void CheckSiblingFileName(std::string_view path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     zub::fuzz::CheckReadableList(input);
+#ifndef ZUB_FUZZ_LOADER_ONLY
     zub::fuzz::CheckBuiltInTitles(input);
     zub::fuzz::CheckSiblingFileName(input);
+#endif
     return 0;
 }
