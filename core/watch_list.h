@@ -18,10 +18,10 @@ public:
 };
 
 // Ends the titles held in `bytes[0, size)` in place and returns where each begins.
-// CR LF, a lone CR and a lone LF each end a line and become the title's NUL (the LF of a
-// CR LF becomes one too); a NUL ends the list; a last line without a line end still counts
-// and `bytes[size]`, which must be writable, becomes its NUL. Throws std::length_error for
-// more than 4 GiB of bytes.
+// CR LF, a lone CR and a lone LF each end a line, and the CR or LF becomes the title's NUL
+// (the LF of a CR LF stays, outside every title); a NUL ends the list; a last line without
+// a line end still counts, and `bytes[size]`, which must be writable, becomes its NUL.
+// Throws std::length_error for more than 4 GiB of bytes.
 std::vector<std::uint32_t> EndTitlesInPlace(char* bytes, std::size_t size);
 
 // The titles are runs of the file's own bytes, each ended by a NUL in place, kept in one
