@@ -2,10 +2,20 @@
 // Run with no arguments for every figure; Google Benchmark's flags (--benchmark_filter,
 // --benchmark_repetitions, ...) work as usual. After the table, a summary gives the load
 // speed against a bare memchr scan of the same bytes.
+//
+// `zub_bench --largest-list` instead finds the largest watch list that loads within a
+// 2 GiB address space, as the 32-bit program has, and what a larger one gives.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +24,7 @@
 #include "bench/allocation_count.h"
 #include "core/ansi_text.h"
 #include "core/stopwatch.h"
+#include "core/texts.h"
 #include "core/watch_list.h"
 #include "tests/core/fakes.h"
 
@@ -22,33 +33,6 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-
-// Platform services held in memory. None of them allocates once set up, so whatever a
-// tick allocates is the watch logic's own doing.
-class MemoryPlatform final : public Platform {
-public:
-    std::string executable_path = "C:\\Tools\\Timer.exe";
-    std::string list_file;   // the bytes of the watch list beside the executable
-    bool window_open = false;
-    std::string open_title;  // the one open window, while window_open
-    std::int64_t clock_ms = 10 * 3'600'000;  // moves on 100 ms at each reading of either clock
-    std::int64_t sounds = 0;
-
-    std::string ExecutablePath() override { return executable_path; }
-    bool IsLeadByte(unsigned char byte) override { return IsCp932LeadByte(byte); }
-    std::optional<std::string> ReadExistingFile(const std::string&) override { return list_file; }
-    WriteOutcome CreateNewFile(const std::string&, std::string_view) override { return WriteOutcome::NotCreated; }
-    void RemoveFile(const std::string&) override {}
-    bool TopLevelWindowExists(const std::string& title) override { return window_open && title == open_title; }
-    TimeOfDay LocalTime() override {
-        const std::int64_t ms = (clock_ms += 100) % kMillisecondsPerDay;
-        return {static_cast<int>(ms / 3'600'000), static_cast<int>(ms / 60'000 % 60),
-                static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
-    }
-    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += 100); }
-    void PlaySoundFile(const std::string&) override { ++sounds; }
-};
-
 
 // `size` bytes of short lines: 8-byte titles ("T0000000", "T0000001", ...) each ending in CR LF.
 std::string ShortLines(std::size_t size) {
@@ -62,6 +46,83 @@ std::string ShortLines(std::size_t size) {
     bytes.resize(size);
     return bytes;
 }
+
+// Platform services of the bench. The watch list is read from a file on disk into the
+// list's block as the program reads its own, or made up in the block (a list larger than
+// this machine should write), or copied from memory (a few titles, for the ticks). None of
+// them allocates once set up, so whatever a tick allocates is the watch logic's own doing.
+class BenchPlatform final : public Platform {
+public:
+    std::string list_path;         // a file holding the watch list, or
+    std::size_t made_up_size = 0;  // the bytes of a list made up in the block of these lines, or
+    const std::string* made_up_lines = nullptr;
+    std::string list_bytes;        // the bytes held here
+    bool window_open = false;
+    std::string open_title;  // the one open window, while window_open
+    std::int64_t clock_ms = 10 * 3'600'000;  // moves on 100 ms at each reading of either clock
+    std::int64_t sounds = 0;
+
+    std::string FileName(SiblingFile) override { return "C:\\Tools\\Timer.zub"; }
+    bool ReadExistingFile(SiblingFile, FileBytes& bytes) override {
+        if (!list_path.empty()) return ReadFromDisk(bytes);
+        if (made_up_size) {
+            char* const block = bytes.Allocate(made_up_size);
+            for (std::size_t at = 0; at < made_up_size; at += made_up_lines->size())
+                std::memcpy(block + at, made_up_lines->data(), std::min(made_up_lines->size(), made_up_size - at));
+            return true;
+        }
+        std::memcpy(bytes.Allocate(list_bytes.size()), list_bytes.data(), list_bytes.size());
+        return true;
+    }
+    // As if the list had been there all along: never written over.
+    WriteOutcome CreateNewFile(SiblingFile, std::string_view) override { return WriteOutcome::NotCreated; }
+    void RemoveFile(SiblingFile) override {}
+    bool TopLevelWindowExists(const char* title) override { return window_open && title == open_title; }
+    TimeOfDay LocalTime() override {
+        clock_ms = (clock_ms + 100) % kMillisecondsPerDay;
+        return {static_cast<int>(clock_ms / 3'600'000), static_cast<int>(clock_ms / 60'000 % 60),
+                static_cast<int>(clock_ms / 1000 % 60), static_cast<int>(clock_ms % 1000)};
+    }
+    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += 100); }
+    void PlaySoundFile(SiblingFile) override { ++sounds; }
+
+private:
+    bool ReadFromDisk(FileBytes& bytes) const {
+        const int file = ::open(list_path.c_str(), O_RDONLY);
+        if (file < 0) return false;
+        struct stat status {};
+        ::fstat(file, &status);
+        char* const block = bytes.Allocate(static_cast<std::size_t>(status.st_size));
+        std::size_t read = 0;
+        for (ssize_t got; read < bytes.size() && (got = ::read(file, block + read, bytes.size() - read)) > 0;)
+            read += static_cast<std::size_t>(got);
+        bytes.Shrink(read);
+        ::close(file);
+        return true;
+    }
+};
+
+// A watch list file on disk, written a piece at a time so that the bench never holds it,
+// and removed with this object.
+class ListFile {
+public:
+    explicit ListFile(std::size_t size) {
+        char name[] = "/tmp/zub-bench-list.XXXXXX";
+        const int file = ::mkstemp(name);
+        path_ = name;
+        const std::string piece = ShortLines(10 << 16);
+        for (std::size_t written = 0; written < size; written += piece.size()) {
+            const std::size_t length = std::min(piece.size(), size - written);
+            if (::write(file, piece.data(), length) != static_cast<ssize_t>(length)) std::abort();
+        }
+        ::close(file);
+    }
+    ~ListFile() { ::unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // `count` window titles of a usual length, one per CR LF line.
 std::string WatchListOf(std::size_t count) {
@@ -82,14 +143,15 @@ void SetAllocationCounters(benchmark::State& state, const AllocationCount& befor
 }
 
 void LoadWatchList(benchmark::State& state, std::size_t size) {
-    MemoryPlatform platform;
-    platform.list_file = ShortLines(size);
+    const ListFile file(size);
+    BenchPlatform platform;
+    platform.list_path = file.path();
     std::size_t titles = 0;
     const AllocationCount before = Allocations();
     for (auto _ : state) {
         auto list = std::make_unique<WatchList>();
-        list->Load(platform, "C:\\Tools\\Timer.zub");
-        titles = list->titles().size();
+        list->Load(platform);
+        titles = list->size();
         benchmark::DoNotOptimize(titles);
         state.PauseTiming();  // freeing millions of titles is no part of loading them
         list.reset();
@@ -118,20 +180,33 @@ void MemchrLineEnds(benchmark::State& state, std::size_t size) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
+// What the kernel costs any load of the list: fresh pages for its block and for a start
+// of 4 bytes per title (8-byte titles and their CR LF: one title per 10 bytes), each page
+// touched once and let go.
+void FreshPages(benchmark::State& state, std::size_t size) {
+    const std::size_t bytes = size + 1 + (size + 9) / 10 * 4;
+    for (auto _ : state) {
+        std::unique_ptr<char[]> memory(new char[bytes]);
+        for (std::size_t at = 0; at < bytes; at += 4096) memory[at] = 1;
+        benchmark::DoNotOptimize(memory.get());
+    }
+    state.counters["fresh_MiB"] = static_cast<double>(bytes) / static_cast<double>(kMiB);
+}
+
 enum class Windows { NoneOpen, FirstOpen, OpenAndClosedInTurn };
 
 void Tick(benchmark::State& state, std::size_t titles, Windows windows) {
-    MemoryPlatform platform;
-    platform.list_file = WatchListOf(titles);
+    BenchPlatform platform;
+    platform.list_bytes = WatchListOf(titles);
     testing::FakePanel panel;  // keeps its caption in a std::string, as the program's panel does
     Stopwatch stopwatch(platform, panel);
     stopwatch.MarkStart();
     stopwatch.LoadWatchList();
-    if (stopwatch.watch_list().titles().size() != titles) {
+    if (stopwatch.watch_list().size() != titles) {
         state.SkipWithError("the watch list did not load");
         return;
     }
-    platform.open_title = stopwatch.watch_list().titles().front();
+    platform.open_title = stopwatch.watch_list().title(0);
     platform.window_open = windows == Windows::FirstOpen;
     for (int i = 0; i < 20; ++i) stopwatch.Tick();  // running: the caption has its buffer
 
@@ -195,6 +270,8 @@ void RegisterAll() {
         benchmark::RegisterBenchmark((std::string("MemchrLineEnds/") + size.name).c_str(), MemchrLineEnds,
                                      size.bytes)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("FreshPages/") + size.name).c_str(), FreshPages, size.bytes)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("Tick/NoneOpen/titles:2", Tick, 2, Windows::NoneOpen);
     benchmark::RegisterBenchmark("Tick/FirstOpen/titles:2", Tick, 2, Windows::FirstOpen);
@@ -216,10 +293,63 @@ void PrintLoadSummary(const SummaryReporter& reporter) {
     }
 }
 
+// The largest watch list of each shape that loads when the whole address space is 2 GiB,
+// the user space of the 32-bit program, found to within 1 MiB; and what a list 1 MiB
+// larger gives: the built-in titles and the box, as for a list that cannot be opened.
+int FindLargestLists() {
+    constexpr rlim_t kAddressSpace = rlim_t{2} << 30;
+    const rlimit limit{kAddressSpace, kAddressSpace};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::perror("setrlimit");
+        return 1;
+    }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) std::printf("address space limit 2048 MiB; this process before loading: %s\n", line.c_str());
+
+    const std::string box = std::string(texts::kCannotCreateBefore) + "C:\\Tools\\Timer.zub" +
+                            std::string(texts::kCannotCreateAfter);
+    const std::vector<std::string_view> built_in = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
+    const struct {
+        const char* name;
+        std::string lines;  // a whole number of lines, repeated
+    } shapes[] = {{"8-byte titles with CR LF (the load benchmark's list)", ShortLines(10 << 16)},
+                  {"empty lines of a lone LF (the most titles a byte can give)", std::string(1 << 16, '\n')}};
+    for (const auto& shape : shapes) {
+        // True when the list loads whole; false when the built-in titles and the box stand in.
+        const auto loads = [&](std::size_t mib) {
+            BenchPlatform platform;
+            platform.made_up_size = mib * kMiB;
+            platform.made_up_lines = &shape.lines;
+            WatchList list;
+            std::string message;
+            try {
+                list.Load(platform);
+            } catch (const FileError& error) {
+                message = error.what();
+            }
+            const std::size_t line = shape.lines.find('\n') + 1;
+            if (message.empty() && list.size() == (platform.made_up_size + line - 1) / line) return true;
+            if (message == box && list.titles() == built_in) return false;
+            std::printf("%zu MiB: neither the list nor the built-in titles with the box\n", mib);
+            std::exit(1);
+        };
+        std::size_t loaded = 0, failed = 2048;
+        while (failed - loaded > 1) {
+            const std::size_t mib = (loaded + failed) / 2;
+            (loads(mib) ? loaded : failed) = mib;
+        }
+        std::printf("%s:\n  largest list loaded: %zu MiB (%.2f GiB); at %zu MiB the built-in titles and the box\n",
+                    shape.name, loaded, static_cast<double>(loaded) / 1024, failed);
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace zub::bench
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--largest-list") == 0) return zub::bench::FindLargestLists();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zub::bench::RegisterAll();

@@ -2,8 +2,10 @@
 // Every string is a byte string in the system's ANSI code page; nothing is converted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,31 +24,62 @@ enum class WriteOutcome {
     ShortWrite,  // the file was created but not every byte reached it
 };
 
+// The two files the program keeps beside its executable. Where they are, and how they are
+// reached, is the platform's business.
+enum class SiblingFile {
+    WatchList,  // ".zub"
+    EndSound,   // ".wav"
+};
+
+// A file's bytes in one block, with room for one byte after them.
+class FileBytes {
+public:
+    // Lets go of what was held, then makes room for `size` bytes and the one after them.
+    // Throws std::bad_alloc when there is no room.
+    char* Allocate(std::size_t size) {
+        data_.reset();
+        size_ = 0;
+        if (size >= static_cast<std::size_t>(PTRDIFF_MAX)) throw std::bad_alloc();
+        data_.reset(new char[size + 1]);  // left uninitialised: the read fills it
+        size_ = size;
+        return data_.get();
+    }
+    // Keeps only the first `size` bytes (those actually read); the room after them stays.
+    void Shrink(std::size_t size) {
+        if (size < size_) size_ = size;
+    }
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Full path of the running executable, however long.
-    virtual std::string ExecutablePath() = 0;
-    // True for a byte that starts a double-byte character in the ANSI code page.
-    virtual bool IsLeadByte(unsigned char byte) = 0;
+    // The file's full name as the ANSI code page shows it, for messages to the user.
+    virtual std::string FileName(SiblingFile file) = 0;
+    // Opens the file if it exists, with no sharing, and reads it into `bytes`, of which only
+    // the bytes actually read are kept. False when it cannot be opened.
+    virtual bool ReadExistingFile(SiblingFile file, FileBytes& bytes) = 0;
+    // Creates the file where none exists yet, with no sharing, and writes the bytes.
+    virtual WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) = 0;
+    virtual void RemoveFile(SiblingFile file) = 0;
 
-    // Opens an existing file with no sharing and returns the bytes actually read;
-    // nothing when it cannot be opened.
-    virtual std::optional<std::string> ReadExistingFile(const std::string& path) = 0;
-    // Creates a file that does not exist yet, with no sharing, and writes the bytes.
-    virtual WriteOutcome CreateNewFile(const std::string& path, std::string_view bytes) = 0;
-    virtual void RemoveFile(const std::string& path) = 0;
-
-    // True when some top-level window, hidden ones included, has this title (case-blind).
-    virtual bool TopLevelWindowExists(const std::string& title) = 0;
+    // True when some top-level window, hidden ones included, has this NUL-terminated
+    // title (case-blind).
+    virtual bool TopLevelWindowExists(const char* title) = 0;
     virtual TimeOfDay LocalTime() = 0;
     // Milliseconds counted by the system since it started, whatever the wall clock does;
     // the count wraps to 0 after 2^32 (about 49.7 days).
     virtual std::uint32_t TickCount() = 0;
     // Starts playing a sound file and returns at once; the platform's default sound
     // stands in for a missing file.
-    virtual void PlaySoundFile(const std::string& path) = 0;
+    virtual void PlaySoundFile(SiblingFile file) = 0;
 };
 
 }  // namespace zub

@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "core/ansi_text.h"
-
 namespace zub {
 namespace {
 
@@ -37,20 +35,12 @@ std::string CopiedReading(std::string_view reading) {
     return text;
 }
 
-std::string Stopwatch::SiblingFile(std::string_view extension) const {
-    return SiblingFileName(platform_.ExecutablePath(), extension,
-                           [this](unsigned char byte) { return platform_.IsLeadByte(byte); });
-}
-
 void Stopwatch::MarkStart() {
     start_time_ = Now();
     start_tick_ = platform_.TickCount();
 }
 
-void Stopwatch::LoadWatchList() {
-    sound_file_ = SiblingFile(".wav");
-    watch_list_.Load(platform_, SiblingFile(".zub"));
-}
+void Stopwatch::LoadWatchList() { watch_list_.Load(platform_); }
 
 void Stopwatch::Tick() {
     const Color before = panel_.color();
@@ -64,7 +54,7 @@ void Stopwatch::Tick() {
     panel_.set_color(clBtnFace);
     if (before != clBtnFace) {
         // The measurement has just ended: sound first, then freeze the reading.
-        platform_.PlaySoundFile(sound_file_);
+        platform_.PlaySoundFile(SiblingFile::EndSound);
         std::string frozen(panel_.caption());  // a few bytes: no allocation
         if (!frozen.empty()) {
             frozen.back() = '.';

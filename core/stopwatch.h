@@ -53,7 +53,7 @@ public:
 
     // StartTime := now (the local time of day), with the tick count read at the same moment.
     void MarkStart();
-    // Reads the watch list beside the executable; throws FileError as WatchList::Load does.
+    // Reads the watch list file; throws FileError as WatchList::Load does.
     void LoadWatchList();
     void ReleaseWatchList() { watch_list_.Clear(); }
     // One timer tick.
@@ -65,7 +65,6 @@ public:
 
 private:
     double Now() const { return EncodeTimeOfDay(platform_.LocalTime()); }
-    std::string SiblingFile(std::string_view extension) const;
 
     Platform& platform_;
     ReadingPanel& panel_;
@@ -73,7 +72,6 @@ private:
     double start_time_ = 0.0;
     // The reading counts from here: the wall clock can be stepped while a window is open.
     std::uint32_t start_tick_ = 0;
-    std::string sound_file_;
 };
 
 }  // namespace zub

@@ -2,8 +2,8 @@
 // from the file beside the executable.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,28 +17,41 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Splits file bytes into titles: CR LF, a lone CR and a lone LF each end a line; a NUL
-// ends the list; a last line without a line end still counts.
-std::vector<std::string> SplitTitles(std::string_view bytes);
+// Ends the titles held in `bytes[0, size)` in place and returns where each begins.
+// CR LF, a lone CR and a lone LF each end a line, and the CR or LF becomes the title's NUL
+// (the LF of a CR LF stays, outside every title); a NUL ends the list; a last line without
+// a line end still counts, and `bytes[size]`, which must be writable, becomes its NUL.
+// Throws std::length_error for more than 4 GiB of bytes.
+std::vector<std::uint32_t> EndTitlesInPlace(char* bytes, std::size_t size);
 
-// Each title followed by CR LF, the last one included.
-std::string JoinTitles(const std::vector<std::string>& titles);
-
+// The titles are runs of the file's own bytes, each ended by a NUL in place, kept in one
+// block: the window search is handed pointers into it, and a tick allocates nothing.
 class WatchList {
 public:
-    // Reads the watch list file. When it cannot be opened, takes the built-in titles and,
-    // where no file exists yet, writes them to it. Throws FileError when that write fails;
-    // the list keeps the built-in titles all the same.
-    void Load(Platform& platform, const std::string& file_name);
+    // Reads the watch list file. When it cannot be opened, or anything fails while it is
+    // read (no memory for it), takes the built-in titles and, where no file exists yet,
+    // writes them to it. Throws FileError when that write fails; the list keeps the
+    // built-in titles all the same.
+    void Load(Platform& platform);
 
     // True when a top-level window with one of the titles is open; stops at the first hit.
     bool IsWatchedWindowOpen(Platform& platform) const;
 
-    void Clear() { titles_.clear(); }
-    const std::vector<std::string>& titles() const { return titles_; }
+    void Clear();
+    std::size_t size() const { return starts_.size(); }
+    // The title at `index`, NUL-terminated.
+    const char* title(std::size_t index) const { return bytes_.data() + starts_[index]; }
+    // Every title in order, for reports and tests.
+    std::vector<std::string_view> titles() const;
+    // The block as held: the file's bytes with a NUL where each title ends; the byte after
+    // them, a title's NUL too where the last line has no line end, is not part of the view.
+    std::string_view block() const { return {bytes_.data(), bytes_.size()}; }
 
 private:
-    std::vector<std::string> titles_;
+    void TakeBuiltInTitles(std::string_view file_bytes);
+
+    FileBytes bytes_;
+    std::vector<std::uint32_t> starts_;  // 4 bytes a title, not 8: a long list stays small
 };
 
 }  // namespace zub

@@ -1,7 +1,9 @@
 // libFuzzer target over the watch list and the sibling file names. Each input is used
-// three ways: as the bytes of a readable watch list file, as the name of a watch list file
-// that cannot be read (the built-in titles path), and as the executable's path. Every rule
-// checked here aborts on a violation, so libFuzzer keeps the input that broke it.
+// three ways: as the bytes of a readable watch list file, as the path of a program whose
+// watch list cannot be read (the built-in titles path), and as the executable's path for
+// the sibling names. Every rule checked here aborts on a violation, so libFuzzer keeps the
+// input that broke it. Built with ZUB_FUZZ_LOADER_ONLY it checks the readable list alone.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,21 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// The reference splitter: one title at a time, each copied out, as the rules read.
+std::vector<std::string> SplitTitles(std::string_view bytes) {
+    std::vector<std::string> titles;
+    const auto is_line_end = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+    auto cursor = bytes.begin();
+    while (cursor != bytes.end() && *cursor != '\0') {
+        const auto line_end = std::find_if(cursor, bytes.end(), is_line_end);
+        titles.emplace_back(cursor, line_end);
+        cursor = line_end;
+        if (cursor != bytes.end() && *cursor == '\r') ++cursor;
+        if (cursor != bytes.end() && *cursor == '\n') ++cursor;
+    }
+    return titles;
+}
+
 // The file bytes as the titles should give them back: cut at the first NUL, every line end
 // (CR LF, a lone CR, a lone LF) written as CR LF, and CR LF after a last line that lacks one.
 // Worked out byte by byte, apart from the splitter.
@@ -48,36 +65,51 @@ std::string NormalisedLines(std::string_view bytes) {
 }
 
 void CheckReadableList(std::string_view bytes) {
-    const std::string file = "C:\\Tools\\Timer.zub";
     testing::FakePlatform platform;
+    const std::string file = platform.FileName(SiblingFile::WatchList);
     platform.files[file] = std::string(bytes);
     WatchList list;
-    list.Load(platform, file);
-    const std::vector<std::string>& titles = list.titles();
+    list.Load(platform);
+    const std::vector<std::string_view> titles = list.titles();
+    const std::string_view block = list.block();
+    Require(block.size() == bytes.size(), "the block holds the file's bytes", bytes);
 
     std::string joined;
-    for (const auto& title : titles) {
-        Require(title.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
-                "no title holds CR, LF or NUL", bytes);
+    const char* previous_end = nullptr;
+    for (const std::string_view title : titles) {
+        // In place: inside the block, in order, its own bytes, and its NUL where its line ends.
+        Require(title.data() >= block.data() && title.data() + title.size() <= block.data() + block.size(),
+                "every title lies in the block", bytes);
+        Require(previous_end == nullptr || title.data() > previous_end, "the titles follow one another", bytes);
+        const auto at = static_cast<std::size_t>(title.data() - block.data());
+        const std::size_t end = at + title.size();
+        Require(bytes.substr(at, title.size()) == title, "a title is the file's own bytes", bytes);
+        Require(title.data()[title.size()] == '\0', "every title is NUL-terminated", bytes);
+        Require(end == bytes.size() || bytes[end] == '\r' || bytes[end] == '\n' || bytes[end] == '\0',
+                "a title's NUL stands on its line end or after the data", bytes);
+        Require(title.find_first_of("\r\n") == std::string_view::npos, "no title holds CR, LF or NUL", bytes);
+        previous_end = title.data() + title.size();
         joined += title;
         joined += "\r\n";
     }
     Require(joined == NormalisedLines(bytes), "the titles are the lines before the first NUL", bytes);
-    Require(SplitTitles(JoinTitles(titles)) == titles, "the titles written back read back the same", bytes);
+    const std::vector<std::string> reference = SplitTitles(bytes);
+    Require(std::equal(titles.begin(), titles.end(), reference.begin(), reference.end()),
+            "the titles are the reference splitter's", bytes);
     Require(platform.files.size() == 1 && platform.files[file] == bytes, "a readable list is never written", bytes);
 }
 
-// A watch list that cannot be read, missing or held open elsewhere: the built-in titles
-// stand in whatever happens. A path is a C string to the system, so it ends at a NUL.
+// A watch list that cannot be read, missing, held open elsewhere or too large for memory:
+// the built-in titles stand in whatever happens. The input is the program's path, and a
+// path is a C string to the system, so it ends at a NUL.
 void CheckBuiltInTitles(std::string_view input) {
-    const std::string file(input.substr(0, input.find('\0')));
-    const std::vector<std::string> built_in = {std::string(texts::kBuiltInTitle1),
-                                               std::string(texts::kBuiltInTitle2)};
+    const std::string program(input.substr(0, input.find('\0')));
+    const std::vector<std::string_view> built_in = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
     const std::string built_in_file =
         std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
     const auto load = [&](testing::FakePlatform& platform, WatchList& list) -> std::string {
         try {
-            list.Load(platform, file);
+            list.Load(platform);
         } catch (const FileError& error) {
             return error.what();
         }
@@ -86,31 +118,37 @@ void CheckBuiltInTitles(std::string_view input) {
 
     {  // missing: the built-in titles are written to it
         testing::FakePlatform platform;
+        platform.executable_path = program;
+        const std::string file = platform.FileName(SiblingFile::WatchList);
         WatchList list;
-        Require(load(platform, list) == "none", "a missing list is written without error", file);
-        Require(list.titles() == built_in, "a missing list gives the built-in titles", file);
+        Require(load(platform, list) == "none", "a missing list is written without error", program);
+        Require(list.titles() == built_in, "a missing list gives the built-in titles", program);
         Require(platform.files.size() == 1 && platform.files[file] == built_in_file,
-                "a missing list is written with the built-in titles", file);
+                "a missing list is written with the built-in titles", program);
     }
     {  // missing, and the disk takes only part of it: nothing is left behind
         testing::FakePlatform platform;
-        platform.disk_space = file.size() % built_in_file.size();
+        platform.executable_path = program;
+        platform.disk_space = program.size() % built_in_file.size();
         WatchList list;
-        Require(load(platform, list) == texts::kStreamWriteError, "a short write is reported", file);
-        Require(list.titles() == built_in, "a short write keeps the built-in titles", file);
-        Require(platform.files.empty(), "a short write leaves no file", file);
+        Require(load(platform, list) == texts::kStreamWriteError, "a short write is reported", program);
+        Require(list.titles() == built_in, "a short write keeps the built-in titles", program);
+        Require(platform.files.empty(), "a short write leaves no file", program);
     }
-    {  // there but held open elsewhere: left as it is and reported with its name
+    for (const bool held : {true, false}) {  // there but held open elsewhere, or too large: kept, reported
         testing::FakePlatform platform;
+        platform.executable_path = program;
+        const std::string file = platform.FileName(SiblingFile::WatchList);
         platform.files[file] = "Mine\r\n";
-        platform.unreadable.insert(file);
+        if (held) platform.unreadable.insert(file);
+        else platform.free_memory = 0;
         WatchList list;
         const std::string expected =
             std::string(texts::kCannotCreateBefore) + file + std::string(texts::kCannotCreateAfter);
-        Require(load(platform, list) == expected, "an unreadable list is reported with its name", file);
-        Require(list.titles() == built_in, "an unreadable list gives the built-in titles", file);
+        Require(load(platform, list) == expected, "an unreadable list is reported with its name", program);
+        Require(list.titles() == built_in, "an unreadable list gives the built-in titles", program);
         Require(platform.files.size() == 1 && platform.files[file] == "Mine\r\n", "an unreadable list is kept",
-                file);
+                program);
     }
 }
 
@@ -143,7 +181,9 @@ void CheckSiblingFileName(std::string_view path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     zub::fuzz::CheckReadableList(input);
+#ifndef ZUB_FUZZ_LOADER_ONLY
     zub::fuzz::CheckBuiltInTitles(input);
     zub::fuzz::CheckSiblingFileName(input);
+#endif
     return 0;
 }

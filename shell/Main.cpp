@@ -34,6 +34,8 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform)
         FormCreate();
     } catch (const std::exception& error) {
         application_.ReportException(&error);
+    } catch (...) {
+        application_.ReportException(nullptr);
     }
 }
 

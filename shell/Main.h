@@ -13,8 +13,8 @@ namespace zub {
 
 class TZUBWMain final : public Window {
 public:
-    // Loads the form (window, panel, timer), then runs FormCreate; an error that leaves
-    // FormCreate is shown in the error box and the form goes on.
+    // Loads the form (window, panel, timer), then runs FormCreate; an error of any kind that
+    // leaves FormCreate is shown in the error box and the form goes on.
     TZUBWMain(Application& application, Platform& platform);
     // Closing runs FormDestroy while the form is still whole.
     ~TZUBWMain() override;

@@ -4,15 +4,19 @@
 
 #include <limits>
 
+#include "core/ansi_text.h"
 #include "shell/handles.h"
 
 namespace zub {
+namespace {
 
-std::string Win32Platform::ExecutablePath() {
-    // A path longer than the classic 260 bytes must not be cut short: grow until it fits.
-    std::string path(MAX_PATH + 1, '\0');
+// A module file name, grown until it fits: a path longer than the classic 260 characters
+// must not be cut short.
+template <typename Char, typename GetName>
+std::basic_string<Char> ModuleFileName(GetName get_name) {
+    std::basic_string<Char> path(MAX_PATH + 1, Char{});
     for (;;) {
-        const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length = get_name(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return {};
         if (length < path.size()) {
             path.resize(length);
@@ -22,37 +26,87 @@ std::string Win32Platform::ExecutablePath() {
     }
 }
 
-bool Win32Platform::IsLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; }
-
-std::optional<std::string> Win32Platform::ReadExistingFile(const std::string& path) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > std::numeric_limits<DWORD>::max() / 2)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!bytes.empty() && !::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
-        read = 0;
-    bytes.resize(read);  // only what was actually read counts
-    return bytes;
+// True when the ANSI path converts back to exactly the Unicode one. Where it does not, the
+// code page could not name a folder or the file (Windows best-fits "Résumé" to "Resume" and
+// makes Hangul '?'), and the ANSI path leads somewhere else or nowhere.
+bool AnsiNamesTheFile(const std::string& ansi, const std::wstring& unicode) {
+    if (ansi.empty()) return unicode.empty();
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring back(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), back.data(), length);
+    return length > 0 && back == unicode;
 }
 
-WriteOutcome Win32Platform::CreateNewFile(const std::string& path, std::string_view bytes) {
-    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return WriteOutcome::NotCreated;
+// The sibling-name rule on a Unicode path: UTF-16 has no trail bytes to mind.
+std::wstring UnicodeSiblingName(const std::wstring& path, const wchar_t* extension) {
+    const std::size_t delimiter = path.find_last_of(L".\\:");
+    std::wstring name =
+        delimiter != std::wstring::npos && path[delimiter] == L'.' ? path.substr(0, delimiter) : path;
+    return name + extension;
+}
+
+HANDLE OpenWithNoSharing(const std::string& ansi, const std::wstring& unicode, DWORD access, DWORD creation) {
+    return unicode.empty() ? ::CreateFileA(ansi.c_str(), access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr)
+                           : ::CreateFileW(unicode.c_str(), access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL,
+                                           nullptr);
+}
+
+}  // namespace
+
+Win32Platform::ExecutablePaths Win32Platform::ExecutablePath() {
+    return {ModuleFileName<char>(::GetModuleFileNameA), ModuleFileName<wchar_t>(::GetModuleFileNameW)};
+}
+
+const Win32Platform::SiblingPath& Win32Platform::PathOf(SiblingFile file) {
+    if (!paths_) {
+        const ExecutablePaths executable = ExecutablePath();
+        const bool by_unicode = !AnsiNamesTheFile(executable.ansi, executable.unicode);
+        const auto is_lead_byte = [](unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; };
+        const auto sibling = [&](const char* extension, const wchar_t* unicode_extension) {
+            return SiblingPath{SiblingFileName(executable.ansi, extension, is_lead_byte),
+                               by_unicode ? UnicodeSiblingName(executable.unicode, unicode_extension) : L""};
+        };
+        paths_ = {sibling(".zub", L".zub"), sibling(".wav", L".wav")};
+    }
+    return (*paths_)[file == SiblingFile::WatchList ? 0 : 1];
+}
+
+std::string Win32Platform::FileName(SiblingFile file) { return PathOf(file).ansi; }
+
+bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
+    const SiblingPath& path = PathOf(file);
+    const UniqueFile handle(OpenWithNoSharing(path.ansi, path.unicode, GENERIC_READ, OPEN_EXISTING));
+    if (!handle) return false;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle.get(), &size) || size.QuadPart > std::numeric_limits<DWORD>::max() / 2)
+        return false;
+    char* const block = bytes.Allocate(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (bytes.size() > 0 && !::ReadFile(handle.get(), block, static_cast<DWORD>(bytes.size()), &read, nullptr))
+        read = 0;
+    bytes.Shrink(read);  // only what was actually read counts
+    return true;
+}
+
+WriteOutcome Win32Platform::CreateNewFile(SiblingFile file, std::string_view bytes) {
+    const SiblingPath& path = PathOf(file);
+    const UniqueFile handle(OpenWithNoSharing(path.ansi, path.unicode, GENERIC_WRITE, CREATE_NEW));
+    if (!handle) return WriteOutcome::NotCreated;
     DWORD written = 0;
-    const BOOL ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const BOOL ok = ::WriteFile(handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     return ok && written == bytes.size() ? WriteOutcome::Written : WriteOutcome::ShortWrite;
 }
 
-void Win32Platform::RemoveFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
-
-bool Win32Platform::TopLevelWindowExists(const std::string& title) {
-    return ::FindWindowA(nullptr, title.c_str()) != nullptr;
+void Win32Platform::RemoveFile(SiblingFile file) {
+    const SiblingPath& path = PathOf(file);
+    if (path.unicode.empty()) {
+        ::DeleteFileA(path.ansi.c_str());
+    } else {
+        ::DeleteFileW(path.unicode.c_str());
+    }
 }
+
+bool Win32Platform::TopLevelWindowExists(const char* title) { return ::FindWindowA(nullptr, title) != nullptr; }
 
 TimeOfDay Win32Platform::LocalTime() {
     SYSTEMTIME now{};
@@ -64,6 +118,13 @@ TimeOfDay Win32Platform::LocalTime() {
 // its wrap for any measurement shorter than 49.7 days.
 std::uint32_t Win32Platform::TickCount() { return ::GetTickCount(); }
 
-void Win32Platform::PlaySoundFile(const std::string& path) { sound_.Play(path.c_str()); }
+void Win32Platform::PlaySoundFile(SiblingFile file) {
+    const SiblingPath& path = PathOf(file);
+    if (path.unicode.empty()) {
+        sound_.Play(path.ansi.c_str());
+    } else {
+        sound_.Play(path.unicode.c_str());
+    }
+}
 
 }  // namespace zub

@@ -1,6 +1,10 @@
 // The watch logic's operating-system services, on Win32.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string>
+
 #include "core/platform.h"
 #include "shell/system_dlls.h"
 
@@ -11,17 +15,33 @@ public:
     // The loader hands over winmm's sound calls when the first sound starts.
     explicit Win32Platform(SoundPlayer::Loader sound_loader = LoadSystemSoundFunctions) : sound_(sound_loader) {}
 
-    std::string ExecutablePath() override;
-    bool IsLeadByte(unsigned char byte) override;
-    std::optional<std::string> ReadExistingFile(const std::string& path) override;
-    WriteOutcome CreateNewFile(const std::string& path, std::string_view bytes) override;
-    void RemoveFile(const std::string& path) override;
-    bool TopLevelWindowExists(const std::string& title) override;
+    std::string FileName(SiblingFile file) override;
+    bool ReadExistingFile(SiblingFile file, FileBytes& bytes) override;
+    WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) override;
+    void RemoveFile(SiblingFile file) override;
+    bool TopLevelWindowExists(const char* title) override;
     TimeOfDay LocalTime() override;
     std::uint32_t TickCount() override;
-    void PlaySoundFile(const std::string& path) override;
+    void PlaySoundFile(SiblingFile file) override;
+
+    // The running executable's full path, however long: as the ANSI code page names it,
+    // and as it is.
+    struct ExecutablePaths {
+        std::string ansi;
+        std::wstring unicode;
+    };
+    virtual ExecutablePaths ExecutablePath();
 
 private:
+    // A file beside the executable: its name in the ANSI code page, by which it is reached
+    // unless the ANSI path names some other file; then it is reached by its Unicode name.
+    struct SiblingPath {
+        std::string ansi;
+        std::wstring unicode;  // empty where the ANSI name is the file's own
+    };
+    const SiblingPath& PathOf(SiblingFile file);
+
+    std::optional<std::array<SiblingPath, 2>> paths_;  // worked out at the first use
     SoundPlayer sound_;
 };
 

@@ -1,7 +1,9 @@
 // In-memory stand-ins for the platform and the reading panel.
 #pragma once
 
+#include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,35 +19,40 @@ using CallLog = std::vector<std::string>;
 
 class FakePlatform : public Platform {
 public:
-    std::string executable_path = "C:\\Tools\\Timer.exe";
+    std::string executable_path = "C:\\Tools\\Timer.exe";  // the files are named beside it
     std::map<std::string, std::string> files;
-    std::set<std::string> unreadable;        // exist but cannot be opened (held open elsewhere)
+    std::set<std::string> unreadable;            // exist but cannot be opened (held open elsewhere)
     std::size_t disk_space = std::string::npos;  // bytes a new file can take
+    std::size_t free_memory = std::string::npos;  // bytes a read can allocate
     std::set<std::string> open_windows;
-    std::vector<std::string> searched;       // titles asked for, in order
-    std::vector<std::string> played;         // sound files started
+    std::vector<std::string> searched;  // titles asked for, in order
+    std::vector<std::string> played;    // sound files started
     TimeOfDay now;
-    std::uint32_t tick = 0;                  // the system's tick count
+    std::uint32_t tick = 0;             // the system's tick count
     CallLog* log = nullptr;
 
-    std::string ExecutablePath() override { return executable_path; }
-    bool IsLeadByte(unsigned char byte) override { return IsCp932LeadByte(byte); }
-
-    std::optional<std::string> ReadExistingFile(const std::string& path) override {
-        const auto file = files.find(path);
-        if (file == files.end() || unreadable.count(path)) return std::nullopt;
-        return file->second;
+    std::string FileName(SiblingFile file) override {
+        return SiblingFileName(executable_path, file == SiblingFile::WatchList ? ".zub" : ".wav", IsCp932LeadByte);
     }
-    WriteOutcome CreateNewFile(const std::string& path, std::string_view bytes) override {
+    bool ReadExistingFile(SiblingFile file, FileBytes& bytes) override {
+        const auto found = files.find(FileName(file));
+        if (found == files.end() || unreadable.count(found->first)) return false;
+        const std::string& content = found->second;
+        if (content.size() > free_memory) throw std::bad_alloc();  // as the block's allocation would
+        std::memcpy(bytes.Allocate(content.size()), content.data(), content.size());
+        return true;
+    }
+    WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) override {
+        const std::string path = FileName(file);
         if (files.count(path)) return WriteOutcome::NotCreated;
         files[path] = std::string(bytes.substr(0, disk_space));
         return bytes.size() <= disk_space ? WriteOutcome::Written : WriteOutcome::ShortWrite;
     }
-    void RemoveFile(const std::string& path) override { files.erase(path); }
+    void RemoveFile(SiblingFile file) override { files.erase(FileName(file)); }
 
-    bool TopLevelWindowExists(const std::string& title) override {
+    bool TopLevelWindowExists(const char* title) override {
         searched.push_back(title);
-        Note("search " + title);
+        Note(std::string("search ") + title);
         return open_windows.count(title) != 0;
     }
     TimeOfDay LocalTime() override {
@@ -56,8 +63,8 @@ public:
         Note("tick count");
         return tick;
     }
-    void PlaySoundFile(const std::string& path) override {
-        played.push_back(path);
+    void PlaySoundFile(SiblingFile file) override {
+        played.push_back(FileName(file));
         Note("sound");
     }
 

@@ -2,7 +2,9 @@
 // outcome, and the user's file is never rewritten, cut short or lost. The same faults on
 // real Win32 files are in tests/shell/fault_table_test.cpp. Covered elsewhere:
 //   a watch list held open by another program   watch_list_test.cpp (AFileThatCannotBeOpened...)
+//   no memory for a watch list's bytes           watch_list_test.cpp (AFileThatCannotBeOpened...)
 //   a disk that fills during the fallback write  watch_list_test.cpp (AShortFallbackWrite...)
+//   a program path over 260 bytes               tests/shell/win32_platform_test.cpp
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace zub {
 namespace {
 
 using namespace std::string_literals;
-using Titles = std::vector<std::string>;
+using Titles = std::vector<std::string_view>;
 
 const std::string kFile = "C:\\Tools\\Timer.zub";
 
@@ -40,7 +42,7 @@ TEST(WatchListFaults, AnExistingFileIsTakenByteForByteAndNeverWritten) {
         testing::FakePlatform platform;
         platform.files[kFile] = c.bytes;
         WatchList list;
-        EXPECT_NO_THROW(list.Load(platform, kFile)) << c.fault;
+        EXPECT_NO_THROW(list.Load(platform)) << c.fault;
         EXPECT_EQ(list.titles(), c.titles) << c.fault;
         EXPECT_EQ(platform.files, (std::map<std::string, std::string>{{kFile, c.bytes}})) << c.fault;
     }
@@ -55,8 +57,8 @@ TEST(WatchListFaults, AMillionEmptyLinesAreAMillionEmptyTitlesAndATickGetsThroug
     Stopwatch watch(platform, panel);
     watch.LoadWatchList();
     ASSERT_EQ(watch.watch_list().titles().size(), 1'000'000u);
-    EXPECT_TRUE(std::all_of(watch.watch_list().titles().begin(), watch.watch_list().titles().end(),
-                            [](const std::string& title) { return title.empty(); }));
+    const auto titles = watch.watch_list().titles();
+    EXPECT_TRUE(std::all_of(titles.begin(), titles.end(), [](std::string_view title) { return title.empty(); }));
 
     // No window has an empty title: every one is searched, and the tick ends idle.
     watch.Tick();
@@ -70,31 +72,6 @@ TEST(WatchListFaults, AMillionEmptyLinesAreAMillionEmptyTitlesAndATickGetsThroug
     EXPECT_EQ(platform.searched.size(), 1u);
     EXPECT_EQ(panel.text, "1.");
     EXPECT_EQ(panel.background, clWindow);
-}
-
-// A path longer than the classic 260 bytes, with folder names holding a '.' and a
-// double-byte character whose trail byte is 5C.
-TEST(WatchListFaults, AProgramPathOver260BytesGivesCompleteSiblingNames) {
-    std::string folder = "C:\\";
-    for (int i = 0; i < 12; ++i) folder += "Folder.v" + std::to_string(i) + "\x95\x5C" "\\";  // 表
-    const std::string stem = folder + std::string(150, 'N') + ".x";
-    ASSERT_GT(stem.size(), 260u);
-    testing::FakePlatform platform;
-    platform.executable_path = stem + ".exe";
-    testing::FakePanel panel;
-    Stopwatch watch(platform, panel);
-
-    watch.LoadWatchList();  // missing: the built-in titles are written beside the program
-    const std::string built_in =
-        std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
-    EXPECT_EQ(platform.files, (std::map<std::string, std::string>{{stem + ".zub", built_in}}));
-    EXPECT_EQ(watch.watch_list().titles().size(), 2u);
-
-    platform.open_windows = {std::string(texts::kBuiltInTitle1)};
-    watch.Tick();
-    platform.open_windows.clear();
-    watch.Tick();  // the measurement ends with the sound beside the program
-    EXPECT_EQ(platform.played, Titles{stem + ".wav"});
 }
 
 }  // namespace

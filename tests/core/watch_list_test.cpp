@@ -8,13 +8,13 @@
 namespace zub {
 namespace {
 
-using Titles = std::vector<std::string>;
+using Titles = std::vector<std::string_view>;
 
-TEST(SplitTitles, FollowsTheLineEndRules) {
+TEST(EndTitlesInPlace, FollowsTheLineEndRulesAndEndsEachTitleWhereItsLineEnds) {
     using namespace std::string_literals;
     const struct {
         std::string bytes;
-        Titles titles;
+        std::vector<std::string> titles;
     } cases[] = {
         {"A\r\nB", {"A", "B"}},
         {"A\n\rB", {"A", "", "B"}},  // LF then CR ends two lines
@@ -31,20 +31,39 @@ TEST(SplitTitles, FollowsTheLineEndRules) {
         {"A\r\n\0B"s, {"A"}},
         {"\0A"s, {}},
         {"\x82\xA0\r\n\x95\x5C"s, {"\x82\xA0", "\x95\x5C"}},  // bytes kept as they are
+        // Past the first eight bytes, and line ends on both sides of each eight-byte step.
+        {"Notepad\r\nCalc\n\n\rPaint\r\r\nWrite\n\r\n", {"Notepad", "Calc", "", "", "Paint", "", "Write", ""}},
+        {"12345678\r\n12345678\r", {"12345678", "12345678"}},
+        {"1234567\r\n1234567\n\r", {"1234567", "1234567", ""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitTitles(c.bytes), c.titles) << ::testing::PrintToString(c.bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        std::string block = c.bytes + '\x7F';  // the byte after the data
+        const std::vector<std::uint32_t> starts = EndTitlesInPlace(block.data(), c.bytes.size());
+        std::vector<std::string> titles;
+        for (const std::uint32_t start : starts) {
+            const std::string title(block.data() + start);
+            // In place: the title's own bytes, then its NUL on its line end or after the data.
+            EXPECT_EQ(c.bytes.substr(start, title.size()), title);
+            const std::size_t end = start + title.size();
+            EXPECT_TRUE(end == c.bytes.size() || c.bytes[end] == '\r' || c.bytes[end] == '\n' || c.bytes[end] == '\0')
+                << "title " << titles.size() << " ends at " << end;
+            titles.push_back(title);
+        }
+        EXPECT_EQ(titles, c.titles);
+    }
 }
 
 class WatchListLoad : public ::testing::Test {
 protected:
-    const std::string file = "C:\\Tools\\Timer.zub";
+    const std::string file = "C:\\Tools\\Timer.zub";  // beside the fake's C:\Tools\Timer.exe
     testing::FakePlatform platform;
     WatchList list;
 
     // The message Load reported, or "none".
     std::string LoadError() {
         try {
-            list.Load(platform, file);
+            list.Load(platform);
         } catch (const FileError& error) {
             return error.what();
         }
@@ -54,14 +73,14 @@ protected:
 
 TEST_F(WatchListLoad, ReadsTheFileAndNeverWritesIt) {
     platform.files[file] = "Copy\r\nConvert\r\n";
-    list.Load(platform, file);
+    list.Load(platform);
     EXPECT_EQ(list.titles(), (Titles{"Copy", "Convert"}));
     EXPECT_EQ(platform.files[file], "Copy\r\nConvert\r\n");
 }
 
 TEST_F(WatchListLoad, AnEmptyFileGivesAnEmptyListAndStaysEmpty) {
     platform.files[file] = "";
-    list.Load(platform, file);
+    list.Load(platform);
     EXPECT_TRUE(list.titles().empty());
     EXPECT_EQ(platform.files[file], "");
     EXPECT_FALSE(list.IsWatchedWindowOpen(platform));
@@ -75,24 +94,36 @@ TEST_F(WatchListLoad, AMissingFileIsWrittenWithTheBuiltInTitles) {
         "PC \x82\xD6\x82\xCC\xBA\xCB\xDF\xB0\x82\xC6\x95\xCF\x8A\xB7...\r\n";
     ASSERT_EQ(expected.size(), 46u);
     EXPECT_EQ(platform.files.at(file), expected);
-    EXPECT_EQ(list.titles(), (Titles{std::string(texts::kBuiltInTitle1), std::string(texts::kBuiltInTitle2)}));
+    EXPECT_EQ(list.titles(), (Titles{texts::kBuiltInTitle1, texts::kBuiltInTitle2}));
 }
 
 TEST_F(WatchListLoad, LoadingAgainReplacesTheTitles) {
     platform.files[file] = "A\r\nB";
-    list.Load(platform, file);
+    list.Load(platform);
     platform.files[file] = "C";
-    list.Load(platform, file);
+    list.Load(platform);
     EXPECT_EQ(list.titles(), Titles{"C"});
 }
 
-TEST_F(WatchListLoad, AFileThatCannotBeOpenedIsLeftAsItIsAndReported) {
-    platform.files[file] = "Mine\r\n";
-    platform.unreadable.insert(file);
-    EXPECT_EQ(LoadError(), std::string("\xCC\xA7\xB2\xD9 ") + file +
-                               " \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
-    EXPECT_EQ(platform.files.at(file), "Mine\r\n");
-    EXPECT_EQ(list.titles().size(), 2u);  // the program runs on with the built-in titles
+// Held open by another program, or no memory for its bytes once it is open: either way
+// the built-in titles stand in and the user's file is kept as it is, named in the box.
+TEST_F(WatchListLoad, AFileThatCannotBeOpenedOrHeldInMemoryIsLeftAsItIsAndReported) {
+    const struct {
+        const char* fault;
+        bool held;
+        std::size_t free_memory;
+    } cases[] = {{"held open elsewhere", true, std::string::npos}, {"no memory for its bytes", false, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        platform.files = {{file, "Mine\r\n"}};
+        platform.unreadable = c.held ? std::set<std::string>{file} : std::set<std::string>{};
+        platform.free_memory = c.free_memory;
+        EXPECT_EQ(LoadError(), std::string("\xCC\xA7\xB2\xD9 ") + file +
+                                   " \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
+        EXPECT_EQ(platform.files.at(file), "Mine\r\n");
+        // The program runs on with the built-in titles.
+        EXPECT_EQ(list.titles(), (Titles{texts::kBuiltInTitle1, texts::kBuiltInTitle2}));
+    }
 }
 
 TEST_F(WatchListLoad, AShortFallbackWriteLeavesNoFileBehind) {
@@ -104,22 +135,23 @@ TEST_F(WatchListLoad, AShortFallbackWriteLeavesNoFileBehind) {
 
 TEST(WatchListSearch, StopsAtTheFirstOpenWindowInListOrder) {
     testing::FakePlatform platform;
-    platform.files["list"] = "A\r\nB\r\n\r\nB";
+    platform.files["C:\\Tools\\Timer.zub"] = "A\r\nB\r\n\r\nB";
     WatchList list;
-    list.Load(platform, "list");
+    list.Load(platform);
+    using Searched = std::vector<std::string>;
 
     EXPECT_FALSE(list.IsWatchedWindowOpen(platform));
-    EXPECT_EQ(platform.searched, (Titles{"A", "B", "", "B"}));  // the empty title is searched too
+    EXPECT_EQ(platform.searched, (Searched{"A", "B", "", "B"}));  // the empty title is searched too
 
     platform.searched.clear();
     platform.open_windows = {"A", "B"};
     EXPECT_TRUE(list.IsWatchedWindowOpen(platform));
-    EXPECT_EQ(platform.searched, Titles{"A"});
+    EXPECT_EQ(platform.searched, Searched{"A"});
 
     platform.searched.clear();
     platform.open_windows = {"B"};
     EXPECT_TRUE(list.IsWatchedWindowOpen(platform));
-    EXPECT_EQ(platform.searched, (Titles{"A", "B"}));
+    EXPECT_EQ(platform.searched, (Searched{"A", "B"}));
 }
 
 }  // namespace

@@ -335,23 +335,31 @@ HeldClipboard::~HeldClipboard() {
 
 std::string ProgramPath() { return ModuleFolder() + "\\ZUBW.exe"; }
 
-ProgramUnderTest::ProgramUnderTest(std::string_view folder_hint)
-    : folder_(folder_hint), exe_path_(folder_.File("ZUBW.exe")) {
-    ::CopyFileA(ProgramPath().c_str(), exe_path_.c_str(), TRUE);
+ProgramUnderTest::ProgramUnderTest(std::string_view folder_hint) : ProgramUnderTest(folder_hint, L"") {}
+
+ProgramUnderTest::ProgramUnderTest(std::string_view folder_hint, std::wstring_view unicode_folder)
+    : folder_(folder_hint), program_folder_(support::ToUnicode(folder_.path())) {
+    if (!unicode_folder.empty()) {
+        program_folder_ += L"\\" + std::wstring(unicode_folder);
+        ::CreateDirectoryW(program_folder_.c_str(), nullptr);
+    }
+    unicode_exe_path_ = UnicodeFile(L"ZUBW.exe");
+    exe_path_ = support::ToAnsi(unicode_exe_path_);
+    ::CopyFileW(support::ToUnicode(ProgramPath()).c_str(), unicode_exe_path_.c_str(), TRUE);
 }
 
 ProgramUnderTest::~ProgramUnderTest() { Close(); }
 
 bool ProgramUnderTest::Start(WORD show_command) {
     Close();
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show_command;
     PROCESS_INFORMATION info{};
-    std::string command_line = "\"" + exe_path_ + "\"";
-    if (!::CreateProcessA(exe_path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          folder_.path().c_str(), &startup, &info))
+    std::wstring command_line = L"\"" + unicode_exe_path_ + L"\"";
+    if (!::CreateProcessW(unicode_exe_path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          program_folder_.c_str(), &startup, &info))
         return false;
     ::CloseHandle(info.hThread);
     process_ = info.hProcess;

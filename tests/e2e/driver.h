@@ -148,6 +148,9 @@ std::string ProgramPath();
 class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(std::string_view folder_hint = "");
+    // The copy in a folder of this name made inside the fresh one: a name the ANSI code page
+    // may not be able to show, so the copy is reached by its Unicode path.
+    ProgramUnderTest(std::string_view folder_hint, std::wstring_view unicode_folder);
     ~ProgramUnderTest();
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
@@ -156,6 +159,8 @@ public:
     const std::string& exe_path() const { return exe_path_; }
     // ZUBW.zub beside the copy.
     std::string watch_list_path() const { return folder_.File("ZUBW.zub"); }
+    // A file beside the copy, by its Unicode path.
+    std::wstring UnicodeFile(std::wstring_view name) const { return program_folder_ + L"\\" + std::wstring(name); }
     bool WriteWatchList(std::string_view bytes) const { return WriteFileBytes(watch_list_path(), bytes); }
 
     // Starts the copy with this show command (STARTUPINFO.wShowWindow); false when it did not start.
@@ -193,6 +198,8 @@ private:
 
     TempFolder folder_;
     std::string exe_path_;
+    std::wstring program_folder_;  // the folder holding the copy, and the copy, in Unicode
+    std::wstring unicode_exe_path_;
     HANDLE process_ = nullptr;
     DWORD process_id_ = 0;
 };

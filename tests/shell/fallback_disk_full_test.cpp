@@ -38,7 +38,7 @@ TEST_F(FallbackDiskFull, IsReportedAndLeavesNoCutShortFile) {
     EXPECT_EQ(::GetFileAttributesA(watch_list_file().c_str()), INVALID_FILE_ATTRIBUTES)
         << "a cut-short watch list was left: " << ReadFileBytes(watch_list_file()).value_or("").size() << " bytes";
     EXPECT_EQ(form->watch_list().titles(),
-              (std::vector<std::string>{std::string(texts::kBuiltInTitle1), std::string(texts::kBuiltInTitle2)}));
+              (std::vector<std::string_view>{texts::kBuiltInTitle1, texts::kBuiltInTitle2}));
 
     const double start = form->StartTime();
     EXPECT_TRUE(PumpUntil([&] { return form->StartTime() != start; })) << "the ticks stopped";

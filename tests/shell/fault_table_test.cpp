@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -42,8 +45,16 @@ std::string CannotCreateBox(const std::string& path) {
     return std::string(texts::kCannotCreateBefore) + path + std::string(texts::kCannotCreateAfter) + ".";
 }
 
-const std::vector<std::string> kBuiltInTitles = {std::string(texts::kBuiltInTitle1),
-                                                 std::string(texts::kBuiltInTitle2)};
+const std::vector<std::string_view> kBuiltInTitles = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
+
+// While one of these lives, every allocation of 1 MiB or more fails, as it does in a 32-bit
+// program whose address space has no room left; smaller ones go on.
+std::atomic<bool> refusing_large_allocations{false};
+std::atomic<int> refused_allocations{0};
+struct RefuseLargeAllocations {
+    RefuseLargeAllocations() { refusing_large_allocations = true; }
+    ~RefuseLargeAllocations() { refusing_large_allocations = false; }
+};
 
 class FaultTable : public FormTest {
 protected:
@@ -75,6 +86,27 @@ TEST_F(FaultTable, AWatchListHeldOpenElsewhereIsNamedInTheBoxAndKept) {
         EXPECT_TRUE(ATickRuns());
     }
     EXPECT_EQ(ReadFileBytes(watch_list_file()), "Mine\r\n");
+}
+
+// No memory for the list's bytes once the file is open (a list of a few hundred megabytes
+// in the 32-bit program): the built-in titles, and the box as for a file that cannot be
+// opened, since an existing file is never written over.
+TEST_F(FaultTable, NoMemoryForAnOpenWatchListGivesTheBuiltInTitlesAndTheBox) {
+    std::string list;
+    while (list.size() < (2u << 20)) list += "Mine\r\n";
+    WriteFileBytes(watch_list_file(), list);
+    {
+        ErrorBoxWatcher boxes;
+        {
+            const RefuseLargeAllocations refuse;
+            CreateForm(nullptr);
+        }
+        EXPECT_GT(refused_allocations.load(), 0) << "the load never asked for the list's bytes";
+        EXPECT_EQ(boxes.text(), CannotCreateBox(watch_list_file()));
+        EXPECT_EQ(form->watch_list().titles(), kBuiltInTitles);
+        EXPECT_TRUE(ATickRuns());
+    }
+    EXPECT_TRUE(ReadFileBytes(watch_list_file()) == list) << "the watch list was changed";
 }
 
 TEST_F(FaultTable, AFolderWhereTheWatchListShouldBeIsNamedInTheBoxAndKept) {
@@ -171,7 +203,7 @@ TEST_F(FaultTable, AProgramPathOver260BytesGivesTheWholeNameOrABoxNamingIt) {
         std::printf("program path of %zu bytes: %s\n", platform.executable_path.size(),
                     written ? "the watch list was written" : "the error box named the whole path");
 
-        const HWND watched = ::CreateWindowExA(0, "STATIC", kBuiltInTitles[0].c_str(), WS_POPUP, 0, 0, 10, 10,
+        const HWND watched = ::CreateWindowExA(0, "STATIC", kBuiltInTitles[0].data(), WS_POPUP, 0, 0, 10, 10,
                                                nullptr, nullptr, nullptr, nullptr);
         EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clWindow; }, seconds(5)));
         ::DestroyWindow(watched);
@@ -184,3 +216,16 @@ TEST_F(FaultTable, AProgramPathOver260BytesGivesTheWholeNameOrABoxNamingIt) {
 
 }  // namespace
 }  // namespace zub::testing
+
+// The replacements pair malloc with free; GCC takes the free in a replaced delete for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (zub::testing::refusing_large_allocations && size >= (1u << 20)) {
+        ++zub::testing::refused_allocations;
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }

@@ -25,11 +25,21 @@ using support::WriteFileBytes;
 
 class TestPlatform : public Win32Platform {
 public:
-    std::string executable_path;
-    std::function<void()> before_search;  // may throw, to fail a tick
+    std::string executable_path;           // in the ANSI code page, or
+    std::wstring unicode_executable_path;  // where set, a path the code page may not name
+    std::function<void()> before_search;   // may throw, to fail a tick
+    std::function<void()> before_create;   // may throw, to fail the fallback write
 
-    std::string ExecutablePath() override { return executable_path; }
-    bool TopLevelWindowExists(const std::string& title) override {
+    ExecutablePaths ExecutablePath() override {
+        if (!unicode_executable_path.empty())
+            return {support::ToAnsi(unicode_executable_path), unicode_executable_path};
+        return {executable_path, support::ToUnicode(executable_path)};
+    }
+    WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) override {
+        if (before_create) before_create();
+        return Win32Platform::CreateNewFile(file, bytes);
+    }
+    bool TopLevelWindowExists(const char* title) override {
         if (before_search) before_search();
         return Win32Platform::TopLevelWindowExists(title);
     }

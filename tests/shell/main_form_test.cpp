@@ -270,6 +270,32 @@ TEST_F(FormTest, AFailedFallbackWriteIsReportedAndTheProgramRunsOn) {
     EXPECT_NE(form->StartTime(), 0.0);
 }
 
+// Whatever leaves FormCreate, a standard exception or any other, is shown in the box and
+// the program goes on with its ticks.
+TEST_F(FormTest, AnErrorOfAnyKindLeavingFormCreateIsReportedAndTheFormGoesOn) {
+    const struct {
+        const char* kind;
+        std::function<void()> fail;
+        const char* box;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("Disk gone"); }, "Disk gone."},
+        {"not a standard exception", [] { throw 42; }, "Unknown error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        platform.before_create = c.fail;
+        {
+            ErrorBoxWatcher boxes;
+            CreateForm(nullptr);
+            EXPECT_EQ(boxes.text(), c.box);
+        }
+        EXPECT_TRUE(::IsWindowVisible(form->handle()));
+        const double start = form->StartTime();
+        EXPECT_TRUE(PumpUntil([&] { return form->StartTime() != start; })) << "the ticks stopped";
+        CloseForm();
+    }
+}
+
 TEST_F(FormTest, AnErrorInATickIsReportedOnceAndTheTicksGoOn) {
     int searches = 0;
     platform.before_search = [&] {

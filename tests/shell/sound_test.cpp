@@ -43,6 +43,17 @@ SoundFunctions MissingWinmm() {
     return {};
 }
 
+// The platform of a program at a given path, with winmm handed over by `loader`.
+class PlatformAt : public Win32Platform {
+public:
+    PlatformAt(SoundPlayer::Loader loader, std::string ansi, std::wstring unicode)
+        : Win32Platform(loader), paths_{std::move(ansi), std::move(unicode)} {}
+    ExecutablePaths ExecutablePath() override { return paths_; }
+
+private:
+    ExecutablePaths paths_;
+};
+
 class Sound : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,12 +63,13 @@ protected:
 };
 
 TEST_F(Sound, StartsTheFileAsynchronouslyWithNoModuleAndTheDefaultSoundForAMissingFile) {
-    Win32Platform platform(RecordingWinmm);
+    PlatformAt platform(RecordingWinmm, "C:\\Tools\\ZUBW.exe", L"C:\\Tools\\ZUBW.exe");
     EXPECT_EQ(winmm_loads, 0) << "winmm loaded before the first sound";
-    platform.PlaySoundFile("C:\\Tools\\ZUBW.wav");
-    platform.PlaySoundFile("C:\\Tools\\ZUBW.wav");
-    SoundPlayer player(RecordingWinmm);  // a folder the ANSI code page cannot name
-    player.Play(L"C:\\\uD55C\uAE00\\ZUBW.wav");
+    platform.PlaySoundFile(SiblingFile::EndSound);
+    platform.PlaySoundFile(SiblingFile::EndSound);
+    // A folder the ANSI code page cannot name: the file is reached by its Unicode name.
+    PlatformAt hangul(RecordingWinmm, "C:\\??\\ZUBW.exe", L"C:\\\uD55C\uAE00\\ZUBW.exe");
+    hangul.PlaySoundFile(SiblingFile::EndSound);
     EXPECT_EQ(winmm_loads, 2) << "winmm is loaded once per player";
 
     ASSERT_EQ(sound_calls.size(), 3u);
@@ -72,9 +84,9 @@ TEST_F(Sound, StartsTheFileAsynchronouslyWithNoModuleAndTheDefaultSoundForAMissi
 }
 
 TEST_F(Sound, IsSilentWhenWinmmOrItsCallIsMissing) {
-    Win32Platform platform(MissingWinmm);
-    platform.PlaySoundFile("C:\\Tools\\ZUBW.wav");
-    platform.PlaySoundFile("C:\\Tools\\ZUBW.wav");
+    PlatformAt platform(MissingWinmm, "C:\\Tools\\ZUBW.exe", L"C:\\Tools\\ZUBW.exe");
+    platform.PlaySoundFile(SiblingFile::EndSound);
+    platform.PlaySoundFile(SiblingFile::EndSound);
     EXPECT_EQ(winmm_loads, 1) << "a missing winmm is looked for once";
     EXPECT_TRUE(sound_calls.empty());
 }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ansi_text.h"
 #include "core/texts.h"
 #include "core/watch_list.h"
+#include "shell/handles.h"
 #include "tests/support/files.h"
 
 namespace zub {
@@ -16,72 +16,172 @@ namespace {
 using support::HeldFile;
 using support::ReadFileBytes;
 using support::TempFolder;
+using support::ToAnsi;
+using support::ToUnicode;
 using support::WriteFileBytes;
+
+// The services as a program stored at this path would have them: its ANSI path is what the
+// code page makes of the Unicode one, as the system's own is.
+class PlatformAt : public Win32Platform {
+public:
+    explicit PlatformAt(std::wstring path) : path_(std::move(path)) {}
+    explicit PlatformAt(std::string_view ansi_path) : path_(ToUnicode(ansi_path)) {}
+    ExecutablePaths ExecutablePath() override { return {ToAnsi(path_), path_}; }
+
+private:
+    std::wstring path_;
+};
+
+std::string Bytes(const FileBytes& bytes) { return {bytes.data(), bytes.size()}; }
+
+const std::string kBuiltInList =
+    std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
 
 TEST(Win32Platform, RunsInTheJapaneseCodePage) {
     ASSERT_EQ(::GetACP(), 932u) << "Wine needs LANG=ja_JP.UTF-8 with the locale generated";
-    Win32Platform platform;
-    EXPECT_TRUE(platform.IsLeadByte(0x83));
-    EXPECT_FALSE(platform.IsLeadByte(0xBA));  // half-width katakana
-    // The code page's own rule keeps a trail byte 5C from passing for a folder separator.
-    EXPECT_EQ(SiblingFileName("C:\\x.\x83\x5C" "a", ".zub",
-                              [&](unsigned char byte) { return platform.IsLeadByte(byte); }),
-              "C:\\x.zub");
 }
 
-TEST(Win32Platform, ExecutablePathIsTheRunningProgram) {
-    const std::string path = Win32Platform().ExecutablePath();
-    EXPECT_NE(path.find("win32_platform_tests.exe"), std::string::npos) << path;
-    EXPECT_EQ(path.find('\0'), std::string::npos);
+TEST(Win32Platform, ExecutablePathIsTheRunningProgramInBothForms) {
+    const Win32Platform::ExecutablePaths path = Win32Platform().ExecutablePath();
+    EXPECT_NE(path.ansi.find("win32_platform_tests.exe"), std::string::npos) << path.ansi;
+    EXPECT_EQ(path.ansi.find('\0'), std::string::npos);
+    EXPECT_EQ(ToUnicode(path.ansi), path.unicode);
+}
+
+// The names shown for the two files: the ANSI path with its extension replaced, by
+// characters of the code page, however long.
+TEST(Win32Platform, NamesTheFilesBesideTheProgramByTheCodePagesCharacters) {
+    std::string long_folder = "C:\\";
+    for (int i = 0; i < 12; ++i) long_folder += "Folder.v" + std::to_string(i) + "\x95\x5C" "\\";  // 表
+    const std::string long_stem = long_folder + std::string(150, 'N') + ".x";
+    ASSERT_GT(long_stem.size(), 260u);
+    const struct {
+        std::string program, stem;
+    } cases[] = {
+        {"C:\\Tools\\Timer.exe", "C:\\Tools\\Timer"},
+        // ソ is 83 5C: the code page's own rule keeps its trail byte from passing for a '\'.
+        {"C:\\x.\x83\x5C" "a", "C:\\x"},
+        {long_stem + ".exe", long_stem},
+    };
+    for (const auto& c : cases) {
+        PlatformAt platform(c.program);
+        EXPECT_EQ(platform.FileName(SiblingFile::WatchList), c.stem + ".zub");
+        EXPECT_EQ(platform.FileName(SiblingFile::EndSound), c.stem + ".wav");
+    }
 }
 
 TEST(Win32PlatformFiles, ReadsAWholeFileAndNothingWhenItCannotBeOpened) {
     TempFolder folder;
-    Win32Platform platform;
+    PlatformAt platform(folder.File("list.exe"));
     const std::string file = folder.File("list.zub");
-    EXPECT_FALSE(platform.ReadExistingFile(file));  // missing
+    FileBytes read;
+    EXPECT_FALSE(platform.ReadExistingFile(SiblingFile::WatchList, read));  // missing
 
     const std::string bytes("A\r\n\0B\x95\x5C", 7);
     WriteFileBytes(file, bytes);
-    EXPECT_EQ(platform.ReadExistingFile(file), bytes);
+    ASSERT_TRUE(platform.ReadExistingFile(SiblingFile::WatchList, read));
+    EXPECT_EQ(Bytes(read), bytes);
 
     const HeldFile other(file);
     ASSERT_TRUE(other.held());
-    EXPECT_FALSE(platform.ReadExistingFile(file)) << "opened although another program holds the file";
+    EXPECT_FALSE(platform.ReadExistingFile(SiblingFile::WatchList, read))
+        << "opened although another program holds the file";
 }
 
 TEST(Win32PlatformFiles, CreatesOnlyNewFiles) {
     TempFolder folder;
-    Win32Platform platform;
+    PlatformAt platform(folder.File("list.exe"));
     const std::string file = folder.File("list.zub");
-    EXPECT_EQ(platform.CreateNewFile(file, "new\r\n"), WriteOutcome::Written);
+    EXPECT_EQ(platform.CreateNewFile(SiblingFile::WatchList, "new\r\n"), WriteOutcome::Written);
     EXPECT_EQ(ReadFileBytes(file), "new\r\n");
-    EXPECT_EQ(platform.CreateNewFile(file, "other"), WriteOutcome::NotCreated);
+    EXPECT_EQ(platform.CreateNewFile(SiblingFile::WatchList, "other"), WriteOutcome::NotCreated);
     EXPECT_EQ(ReadFileBytes(file), "new\r\n");
-
-    EXPECT_EQ(platform.CreateNewFile(folder.File("no such folder\\list.zub"), "x"), WriteOutcome::NotCreated);
-    platform.RemoveFile(file);
+    platform.RemoveFile(SiblingFile::WatchList);
     EXPECT_EQ(ReadFileBytes(file), std::nullopt);
+
+    PlatformAt nowhere(folder.File("no such folder\\list.exe"));
+    EXPECT_EQ(nowhere.CreateNewFile(SiblingFile::WatchList, "x"), WriteOutcome::NotCreated);
 }
 
 TEST(Win32PlatformFiles, LoadingWritesTheBuiltInListOnceAndKeepsAHeldFile) {
     TempFolder folder;
-    Win32Platform platform;
+    PlatformAt platform(folder.File("Timer.exe"));
     const std::string file = folder.File("Timer.zub");
     WatchList list;
-    list.Load(platform, file);
-    EXPECT_EQ(ReadFileBytes(file), std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n");
+    list.Load(platform);
+    EXPECT_EQ(ReadFileBytes(file), kBuiltInList);
 
     WriteFileBytes(file, "Mine\r\n");
     const HeldFile other(file);
     try {
-        list.Load(platform, file);
+        list.Load(platform);
         ADD_FAILURE() << "a held file was not reported";
     } catch (const FileError& error) {
         EXPECT_NE(std::string(error.what()).find(file), std::string::npos);
     }
     EXPECT_EQ(other.Read(), "Mine\r\n");
     EXPECT_EQ(list.titles().size(), 2u);
+}
+
+// A folder the code page cannot name: the files are reached by their Unicode names, never
+// through the ANSI path, which names another folder ("Resume") or none ("??"); the box
+// names the file as the code page shows it. A folder it can name keeps the ANSI path.
+TEST(Win32PlatformFiles, AFolderTheCodePageCannotNameIsReachedByItsUnicodeName) {
+    const struct {
+        const char* what;
+        std::wstring folder;
+        std::wstring name;  // of the program, to show the sibling rule on Unicode names
+    } cases[] = {
+        {"accented Latin letters", L"R\u00E9sum\u00E9", L"Timer.exe"},
+        {"Hangul, with a '.' in the folder's name and none in the program's", L"\uD55C.\uAE00", L"Timer"},
+        {"Shift-JIS 95 5C (the ANSI path names it)", L"\u8868\u793A", L"Timer.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder parent;
+        const std::wstring folder = ToUnicode(parent.path()) + L"\\" + c.folder;
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        const std::string ansi_folder = parent.path() + "\\" + ToAnsi(c.folder);
+        const bool other_folder = ToUnicode(ansi_folder) != folder;
+        // Where the best-fit name is a name at all, another folder has it, with a list of its own.
+        if (other_folder && ::CreateDirectoryA(ansi_folder.c_str(), nullptr))
+            WriteFileBytes(ansi_folder + "\\Timer.zub", "Other\r\n");
+        const std::wstring list = folder + L"\\Timer.zub";
+
+        {
+            PlatformAt platform(folder + L"\\" + c.name);
+            EXPECT_EQ(platform.FileName(SiblingFile::WatchList), ansi_folder + "\\Timer.zub");
+            EXPECT_EQ(platform.FileName(SiblingFile::EndSound), ansi_folder + "\\Timer.wav");
+            WatchList built_in;
+            built_in.Load(platform);  // missing: written beside the program
+            EXPECT_EQ(ReadFileBytes(list), kBuiltInList);
+
+            WriteFileBytes(list, "Mine\r\n");
+            WatchList mine;
+            mine.Load(platform);
+            EXPECT_EQ(mine.titles(), std::vector<std::string_view>{"Mine"});
+
+            // Held open by another program: kept, and named as the code page shows it.
+            const UniqueFile held(::CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+            WatchList refused;
+            try {
+                refused.Load(platform);
+                ADD_FAILURE() << "a held file was not reported";
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.what(), std::string(texts::kCannotCreateBefore) + ansi_folder + "\\Timer.zub" +
+                                            std::string(texts::kCannotCreateAfter));
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(list), "Mine\r\n");
+        if (other_folder) {
+            EXPECT_EQ(ReadFileBytes(ansi_folder + "\\Timer.zub"),
+                      ::GetFileAttributesA(ansi_folder.c_str()) == INVALID_FILE_ATTRIBUTES
+                          ? std::nullopt
+                          : std::optional<std::string>("Other\r\n"))
+                << "the folder the ANSI path names was touched";
+        }
+    }
 }
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -103,11 +203,11 @@ TEST(Win32PlatformWindows, FindsHiddenTopLevelWindowsByTitleWithoutRegardToCase)
     Win32Platform platform;
     std::string other_case = title;
     for (char& c : other_case) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(platform.TopLevelWindowExists(title));
-    EXPECT_TRUE(platform.TopLevelWindowExists(other_case));
-    EXPECT_FALSE(platform.TopLevelWindowExists(title + " "));
+    EXPECT_TRUE(platform.TopLevelWindowExists(title.c_str()));
+    EXPECT_TRUE(platform.TopLevelWindowExists(other_case.c_str()));
+    EXPECT_FALSE(platform.TopLevelWindowExists((title + " ").c_str()));
     ::DestroyWindow(window);
-    EXPECT_FALSE(platform.TopLevelWindowExists(title));
+    EXPECT_FALSE(platform.TopLevelWindowExists(title.c_str()));
 }
 
 }  // namespace

@@ -15,34 +15,36 @@ std::string LongPath(const std::string& path) {
     return long_path;
 }
 
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    const HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &entry);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string full = path + "\\" + name;
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring full = path + L"\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(full);
             } else {
-                ::SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
                 // A program that has just ended may still have its image open for a moment.
                 for (int tries = 0; tries < 500; ++tries) {
-                    if (::DeleteFileA(full.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) break;
+                    if (::DeleteFileW(full.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) break;
                     ::Sleep(10);
                 }
             }
-        } while (::FindNextFileA(find, &entry));
+        } while (::FindNextFileW(find, &entry));
         ::FindClose(find);
     }
-    ::RemoveDirectoryA(path.c_str());
+    ::RemoveDirectoryW(path.c_str());
 }
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+std::optional<std::string> ReadFileBytes(const std::string& path) { return ReadFileBytes(ToUnicode(path)); }
+
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string bytes;
@@ -53,9 +55,11 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+bool WriteFileBytes(const std::string& path, std::string_view bytes) { return WriteFileBytes(ToUnicode(path), bytes); }
+
+bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
     const HANDLE file =
-        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const bool ok = bytes.empty() ||
@@ -63,6 +67,22 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
                      written == bytes.size());
     ::CloseHandle(file);
     return ok;
+}
+
+std::wstring ToUnicode(std::string_view ansi) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring unicode(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), unicode.data(), length);
+    return unicode;
+}
+
+std::string ToAnsi(std::wstring_view unicode) {
+    const int length = ::WideCharToMultiByte(CP_ACP, 0, unicode.data(), static_cast<int>(unicode.size()), nullptr, 0,
+                                             nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, unicode.data(), static_cast<int>(unicode.size()), ansi.data(), length, nullptr,
+                          nullptr);
+    return ansi;
 }
 
 std::optional<ULONGLONG> LastWriteTime(const std::string& path) {
@@ -107,7 +127,7 @@ TempFolder::TempFolder(std::string_view hint) {
 }
 
 TempFolder::~TempFolder() {
-    if (!path_.empty()) RemoveTree(path_);
+    if (!path_.empty()) RemoveTree(ToUnicode(path_));
 }
 
 std::string TempFolder::File(std::string_view name) const { return path_ + "\\" + std::string(name); }

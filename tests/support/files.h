@@ -12,7 +12,14 @@ namespace zub::support {
 
 // A file's bytes, or nothing when it cannot be opened for reading.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
+bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
+
+// A path in the ANSI code page in Unicode; and a Unicode path as the ANSI code page shows
+// it, as the system's own A functions give it (best fit: "Résumé" becomes "Resume", Hangul '?').
+std::wstring ToUnicode(std::string_view ansi);
+std::string ToAnsi(std::wstring_view unicode);
 // The file's last write time (100 ns units), or nothing when it has no such file.
 std::optional<ULONGLONG> LastWriteTime(const std::string& path);
 
