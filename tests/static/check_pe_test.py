@@ -141,7 +141,7 @@ class CheckPeTest(unittest.TestCase):
     def test_another_project_version_is_reported_everywhere_it_shows(self):
         major, minor, patch = (int(part) for part in VERSION.split("."))
         other = "%d.%d.%d" % (major, minor + 1, patch)
-        problems = "\n".join(check_pe.check(self.shipped, other)[0])
+        problems = "\n".join(check_pe.check(self.shipped, other))
         for place in ("fixed file version", "fixed product version", "FileVersion", "ProductVersion",
                       "hint's first line"):
             self.assertIn(place, problems)
