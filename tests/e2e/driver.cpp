@@ -79,7 +79,7 @@ std::vector<HWND> TopLevelWindows(DWORD process_id, const char* class_name) {
         std::vector<HWND> found;
     } search{process_id, class_name, {}};
     ::EnumWindows(
-        [](HWND window, LPARAM lparam) -> BOOL {
+        [](HWND window, LPARAM lparam) CALLBACK -> BOOL {
             auto& s = *reinterpret_cast<Search*>(lparam);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);

@@ -90,7 +90,7 @@ TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
     HWND tooltip = nullptr;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
+        [](HWND window, LPARAM found) CALLBACK -> BOOL {
             char name[64] = {};
             ::GetClassNameA(window, name, sizeof name);
             if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
