@@ -1,6 +1,7 @@
 # A private Wine for one run: its own prefix, its own X display and a wineserver that
 # stays up between programs. Sourced by the scripts; ends only what it started. wine64 by
-# default; the emulated machine sets WINEARCH=win32 and ZUB_WINE=wine for a 32-bit prefix.
+# default; the emulated machine sets WINEARCH=win32 and ZUB_WINE=wine for a 32-bit prefix,
+# and ZUB_WINE_TEMPLATE to a booted prefix to start from.
 zub_wine_start() {
     ZUB_WINE_DIR=$(mktemp -d /tmp/zubw-wine.XXXXXX)
     export WINEPREFIX="$ZUB_WINE_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -12,6 +13,7 @@ zub_wine_start() {
     ZUB_XVFB_PID=$!
     export DISPLAY=":$n"
     for _ in $(seq 600); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
+    [ -n "${ZUB_WINE_TEMPLATE:-}" ] && cp -a "$ZUB_WINE_TEMPLATE" "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
     wineserver -p
