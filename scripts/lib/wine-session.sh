@@ -4,7 +4,8 @@
 # and ZUB_WINE_TEMPLATE to a booted prefix to start from.
 zub_wine_start() {
     ZUB_WINE_DIR=$(mktemp -d /tmp/zubw-wine.XXXXXX)
-    export WINEPREFIX="$ZUB_WINE_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # No debugger: a program that crashes ends at once, rather than waiting in winedbg.
+    export WINEPREFIX="$ZUB_WINE_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
     export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
     local n=90 wine=${ZUB_WINE:-/usr/lib/wine/wine64}
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
