@@ -10,6 +10,13 @@ else()
 endif()
 include(GoogleTest)
 
+# The 32-bit tests run in an emulated machine, 10 to 40 times slower at drawing and computing.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(ZUB_TEST_TIMEOUT 1200)
+else()
+    set(ZUB_TEST_TIMEOUT 300)
+endif()
+
 # A test executable. On Windows targets it runs under the emulator (Wine) as one test;
 # there, window tests share one display, so they run one at a time.
 function(zub_add_test name)
@@ -17,7 +24,7 @@ function(zub_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     if(CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES RUN_SERIAL ON TIMEOUT 300)
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL ON TIMEOUT ${ZUB_TEST_TIMEOUT})
     else()
         gtest_discover_tests(${name})
     endif()

@@ -35,7 +35,8 @@ zub_install_release_deps() {
 
 zub_install_deps() {
     zub_install_packages cmake g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb \
-        locales fonts-ipafont-gothic fonts-wine x11-utils imagemagick binutils-mingw-w64-i686 python3 python3-pefile clang libclang-rt-14-dev
+        locales fonts-ipafont-gothic fonts-wine x11-utils imagemagick binutils-mingw-w64-i686 python3 python3-pefile \
+        clang libclang-rt-14-dev qemu-system-x86 debootstrap
     # Wine takes the ANSI code page (932) from the Unix locale, which glibc must know.
     if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
         echo "== generating the ja_JP.UTF-8 locale"

@@ -60,9 +60,16 @@ bool WaitUntil(const std::function<bool()>& condition, Duration deadline) {
 std::optional<std::string> WindowText(HWND window) {
     char text[1024] = {};
     DWORD_PTR length = 0;
-    if (!window || !::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                                          SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
-        return std::nullopt;
+    // A program busy drawing on a slow machine counts as hung for a moment: ask again while
+    // its window is there.
+    bool answered = false;
+    if (window)
+        WaitUntil([&] {
+            answered = ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length) != 0;
+            return answered || !::IsWindow(window);
+        });
+    if (!answered) return std::nullopt;
     return std::string(text, length < sizeof text ? length : sizeof text - 1);
 }
 
@@ -79,7 +86,7 @@ std::vector<HWND> TopLevelWindows(DWORD process_id, const char* class_name) {
         std::vector<HWND> found;
     } search{process_id, class_name, {}};
     ::EnumWindows(
-        [](HWND window, LPARAM lparam) -> BOOL {
+        [](HWND window, LPARAM lparam) CALLBACK -> BOOL {
             auto& s = *reinterpret_cast<Search*>(lparam);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);

@@ -22,7 +22,7 @@
 namespace zub::e2e {
 
 using Duration = std::chrono::milliseconds;
-inline constexpr Duration kDeadline{20'000};
+inline constexpr Duration kDeadline{60'000};
 
 // Polls `condition` until it holds or `deadline` has passed; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, Duration deadline = kDeadline);

@@ -24,7 +24,6 @@ namespace zub::testing {
 namespace {
 
 using namespace std::string_literals;
-using std::chrono::seconds;
 
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> FolderEntries(const std::string& folder) {
@@ -68,8 +67,7 @@ protected:
     bool ATickRuns() {
         const double start = form->StartTime();
         const std::string reading(form->Panel1().caption());
-        return PumpUntil([&] { return form->StartTime() != start || form->Panel1().caption() != reading; },
-                         seconds(5));
+        return PumpUntil([&] { return form->StartTime() != start || form->Panel1().caption() != reading; });
     }
 };
 
@@ -205,9 +203,9 @@ TEST_F(FaultTable, AProgramPathOver260BytesGivesTheWholeNameOrABoxNamingIt) {
 
         const HWND watched = ::CreateWindowExA(0, "STATIC", kBuiltInTitles[0].data(), WS_POPUP, 0, 0, 10, 10,
                                                nullptr, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clWindow; }, seconds(5)));
+        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clWindow; }));
         ::DestroyWindow(watched);
-        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clBtnFace; }, seconds(5)));
+        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clBtnFace; }));
         EXPECT_EQ(form->Panel1().caption().back(), '.');  // frozen
         EXPECT_TRUE(ATickRuns());
     }

@@ -47,7 +47,7 @@ public:
 
 // Handles this thread's messages until `done` answers true or the time is up; a quit
 // message from a closed form is dropped.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 void PumpFor(std::chrono::milliseconds duration);
 
 // A message box captioned "ZUB Watch": its text, read and dismissed from another thread

@@ -94,7 +94,7 @@ TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
     HWND tooltip = nullptr;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
+        [](HWND window, LPARAM found) CALLBACK -> BOOL {
             char name[64] = {};
             ::GetClassNameA(window, name, sizeof name);
             if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
@@ -117,23 +117,19 @@ TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
 TEST_F(FormTest, MinimisingTheProgramHidesTheFormAndRestoringShowsIt) {
     CreateForm();
     ::ShowWindow(application->handle(), SW_MINIMIZE);
-    PumpFor(milliseconds(50));
-    EXPECT_FALSE(::IsWindowVisible(form->handle()));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(form->handle()); }));
     ::ShowWindow(application->handle(), SW_RESTORE);
-    PumpFor(milliseconds(50));
-    EXPECT_TRUE(::IsWindowVisible(form->handle()));
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->handle()) != FALSE; }));
 }
 
 TEST_F(FormTest, TheReadingFontFollowsThePanelHeightOnly) {
     CreateForm();
     EXPECT_EQ(form->Panel1().font_height(), -29);  // never the designed -27
     SetClientSize(form->handle(), 136, 89);
-    PumpFor(milliseconds(50));
-    EXPECT_EQ(form->Panel1().font_height(), -89);
+    EXPECT_TRUE(PumpUntil([&] { return form->Panel1().font_height() == -89; })) << form->Panel1().font_height();
     SetClientSize(form->handle(), 400, 89);
-    PumpFor(milliseconds(50));
+    EXPECT_TRUE(PumpUntil([&] { return ClientRect(form->Panel1().handle()).right == 400; }));
     EXPECT_EQ(form->Panel1().font_height(), -89);
-    EXPECT_EQ(ClientRect(form->Panel1().handle()).right, 400);
 }
 
 TEST_F(FormTest, ResizingThousandsOfTimesLeavesNoGdiObjectBehind) {

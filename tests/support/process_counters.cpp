@@ -19,7 +19,8 @@ struct GdiHandleEntry {
 };
 static_assert(sizeof(GdiHandleEntry) == 24, "the 64-bit table layout");
 constexpr SIZE_T kGdiTableEntries = 0x10000;
-constexpr SIZE_T kPebGdiTableOffset = 0xF8;  // PEB.GdiSharedHandleTable on 64-bit
+// PEB.GdiSharedHandleTable; Wine's table has the 64-bit entry layout in 32-bit processes too.
+constexpr SIZE_T kPebGdiTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
 
 using QuerySystemInformation = NTSTATUS(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 using QueryProcessInformation = NTSTATUS(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
@@ -36,7 +37,7 @@ int GdiObjectCount(HANDLE process) {
     const auto query = NtFunction<QueryProcessInformation>("NtQueryInformationProcess");
     PROCESS_BASIC_INFORMATION basic{};
     if (query(process, 0 /* ProcessBasicInformation */, &basic, sizeof basic, nullptr) != 0) return -1;
-    ULONGLONG table = 0;
+    PVOID table = nullptr;
     if (!::ReadProcessMemory(process, reinterpret_cast<const char*>(basic.PebBaseAddress) + kPebGdiTableOffset,
                              &table, sizeof table, nullptr) || !table)
         return -1;
@@ -80,7 +81,7 @@ int WindowCount(DWORD process_id) {
         int count;
     } search{process_id, 0};
     ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
+        [](HWND window, LPARAM context) CALLBACK -> BOOL {
             auto* found = reinterpret_cast<Search*>(context);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
@@ -88,7 +89,7 @@ int WindowCount(DWORD process_id) {
             ++found->count;
             ::EnumChildWindows(
                 window,
-                [](HWND, LPARAM inner) -> BOOL {
+                [](HWND, LPARAM inner) CALLBACK -> BOOL {
                     ++reinterpret_cast<Search*>(inner)->count;
                     return TRUE;
                 },
