@@ -87,7 +87,7 @@ std::vector<HWND> HiddenWindowsWithoutTitle(DWORD process_id) {
         std::vector<HWND> found;
     } search{process_id, {}};
     ::EnumWindows(
-        [](HWND window, LPARAM lparam) -> BOOL {
+        [](HWND window, LPARAM lparam) CALLBACK -> BOOL {
             auto& s = *reinterpret_cast<Search*>(lparam);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
