@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "shell/system_dlls.h"
+
 namespace zub {
 
 Hint::~Hint() {
