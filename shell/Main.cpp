@@ -37,10 +37,6 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform)
     }
 }
 
-TZUBWMain::~TZUBWMain() {
-    if (handle()) ::DestroyWindow(handle());
-}
-
 void TZUBWMain::LoadForm() {
     RECT frame{0, 0, kClientWidth, kClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);

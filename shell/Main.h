@@ -17,7 +17,7 @@ public:
     // FormCreate is shown in the error box and the form goes on.
     TZUBWMain(Application& application, Platform& platform);
     // Closing runs FormDestroy while the form is still whole.
-    ~TZUBWMain() override;
+    ~TZUBWMain() override { Destroy(); }
 
     // The reading panel, the timer and the context menu.
     Panel& Panel1() { return panel1_; }

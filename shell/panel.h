@@ -19,6 +19,7 @@ COLORREF ResolveColor(Color color);
 class Panel final : public Window, public ReadingPanel {
 public:
     Panel(ErrorReporter& errors, std::string_view caption);
+    ~Panel() override { Destroy(); }
     void CreateIn(HWND parent, RECT bounds);
 
     Color color() const override { return color_; }

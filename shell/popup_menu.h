@@ -24,6 +24,7 @@ std::string ShortCutText(WORD shortcut);
 class PopupMenu final : public Window {
 public:
     explicit PopupMenu(ErrorReporter& errors) : Window(errors) {}
+    ~PopupMenu() override { Destroy(); }
     // Makes the menu's window.
     void CreateWindowOfItsOwn();
 

@@ -1,10 +1,14 @@
 #include "shell/window.h"
 
+#include <cassert>
+
 #include "core/ansi_text.h"
 
 namespace zub {
 
-Window::~Window() {
+Window::~Window() { assert(!handle_ && "the final class's destructor destroys the window"); }
+
+void Window::Destroy() {
     if (handle_) ::DestroyWindow(handle_);
 }
 

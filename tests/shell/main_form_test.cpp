@@ -292,5 +292,14 @@ TEST_F(FormTest, ClosingTheFormRunsFormDestroyAndLeavesTheWatchListFileAlone) {
     EXPECT_EQ(ReadFileBytes(watch_list_file()), "A\r\nB\r\n");
 }
 
+TEST_F(FormTest, DestroyingTheFormObjectGoesThroughTheFormsOwnDestroyHandling) {
+    CreateForm("A\r\n");
+    const HWND window = form->handle();
+    form.reset();
+    EXPECT_FALSE(::IsWindow(window));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "WM_DESTROY missed the form";
+}
+
 }  // namespace
 }  // namespace zub::testing
