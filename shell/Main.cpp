@@ -60,8 +60,6 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;
     case WM_MOUSEMOVE: hint_.OnMouseMove(handle(), wparam, lparam); return 0;
     }
-    // Our menu opens from the key and button handling alone; a context-menu request is left
-    // to the default handling, which opens the window menu over the caption.
     return Window::HandleMessage(message, wparam, lparam);
 }
 
@@ -80,14 +78,24 @@ void TZUBWMain::FormDestroy() { watch_.ReleaseWatchList(); }
 
 void TZUBWMain::Copy1Click() { PutTextOnClipboard(application_.handle(), CopiedReading(panel1_.caption())); }
 
-void TZUBWMain::FormKeyDown(WORD& key, WORD shift) {
+void TZUBWMain::FormKeyDown(WORD key, WORD shift) {
     if (shift == kShortCutShift && key == VK_F10) PopupAtClientOrigin();
     if (shift == kShortCutCtrl && key == VK_INSERT) Copy1Click();
 }
 
+// The ways to the menu and its command. A key press (system keys such as F10 included) is
+// tried, in this order, by:
+// 1. the menu's shortcut table: Ctrl+C runs Copy1Click, and a key it takes goes no further;
+// 2. FormKeyDown, the form's own keys: Shift+F10 opens the menu, Ctrl+Insert copies;
+// 3. the context-menu key, with no modifier, opens the menu. It is the platform's key, not
+//    the form's: any window with a context menu opens it on that key, so it belongs with the
+//    menu's handling here, not among the form's own keys;
+// 4. the default handling. The context-menu request it may send (WM_CONTEXTMENU) is left to
+//    the default handling too, which opens the window menu over the caption and never ours:
+//    each input opens our menu once.
+// Releasing the right button opens the menu at the pointer (OnRightButtonUp).
 void TZUBWMain::OnKeyDown(WORD key) {
     const WORD shift = ModifiersHeld();
-    // The menu's shortcuts come first; a key they take goes no further.
     if (popup_menu1_.RunShortCut(key, shift)) return;
     FormKeyDown(key, shift);
     if (key == VK_APPS && shift == 0) PopupAtClientOrigin();

@@ -39,7 +39,9 @@ private:
     void Panel1Resize();
     void FormDestroy();
     void Copy1Click();
-    void FormKeyDown(WORD& key, WORD shift);
+    // The form's own keys. It never takes a key from the default handling that follows, so
+    // the key comes by value.
+    void FormKeyDown(WORD key, WORD shift);
 
     void LoadForm();
     void OnSize();

@@ -7,7 +7,7 @@
 #include "core/texts.h"
 #include "form_fixture.h"
 #include "shell/handles.h"
-#include "shell/popup_menu.h"
+#include "shell/keys.h"
 
 namespace zub::testing {
 namespace {
