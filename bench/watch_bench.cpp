@@ -31,7 +31,7 @@ public:
     std::string list_file;   // the bytes of the watch list beside the executable
     bool window_open = false;
     std::string open_title;  // the one open window, while window_open
-    std::int64_t clock_ms = 10 * 3'600'000;  // moves on 100 ms at each reading of either clock
+    std::int64_t clock_ms = 10 * 3'600'000;  // moves on one poll period at each reading of either clock
     std::int64_t sounds = 0;
 
     std::string ExecutablePath() override { return executable_path; }
@@ -41,11 +41,11 @@ public:
     void RemoveFile(const std::string&) override {}
     bool TopLevelWindowExists(const std::string& title) override { return window_open && title == open_title; }
     TimeOfDay LocalTime() override {
-        const std::int64_t ms = (clock_ms += 100) % kMillisecondsPerDay;
+        const std::int64_t ms = (clock_ms += kPollPeriodMs) % kMillisecondsPerDay;
         return {static_cast<int>(ms / 3'600'000), static_cast<int>(ms / 60'000 % 60),
                 static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
     }
-    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += 100); }
+    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += kPollPeriodMs); }
     void PlaySoundFile(const std::string&) override { ++sounds; }
 };
 

@@ -12,12 +12,20 @@ TZUBWMain* ZUBWMain = nullptr;
 
 namespace {
 
-constexpr UINT kTimer1Interval = 100;
-constexpr int kClientWidth = 136, kClientHeight = 29;
-constexpr POINT kDesignedPosition = {814, 613};
+// The form as designed. Everything else about it follows from these values.
+// A sizeable tool window: a small caption with a close box only.
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
-constexpr WORD kCopy1ShortCut = 16451;  // Ctrl+C
+constexpr int kClientWidth = 136, kClientHeight = 29;
+// As designed; FormCreate moves the window to the screen's top-left corner before it is shown.
+constexpr POINT kDesignedPosition = {814, 613};
+// The panel fills the client area and starts at "0.".
+constexpr const char* kPanel1Caption = "0.";
+// The panel's designed font; Panel1Resize replaces it with one as high as the panel before
+// anything is drawn.
+constexpr int kPanel1FontHeight = -27;
+constexpr UINT kTimer1Interval = kPollPeriodMs;
+constexpr WORD kCopy1ShortCut = kShortCutCtrl | 'C';  // 16451
 constexpr const char* kHint = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n(C) 2026 The ZUB Watch developers";
 
 }  // namespace
@@ -25,7 +33,7 @@ constexpr const char* kHint = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n(C) 2026 Th
 TZUBWMain::TZUBWMain(Application& application, Platform& platform)
     : Window(static_cast<ErrorReporter&>(application)),
       application_(application),
-      panel1_(application, "0."),
+      panel1_(application, kPanel1Caption),
       timer1_(application, kTimer1Interval),
       popup_menu1_(application),
       watch_(platform, panel1_) {
@@ -43,7 +51,7 @@ void TZUBWMain::LoadForm() {
     const RECT bounds{kDesignedPosition.x, kDesignedPosition.y, kDesignedPosition.x + frame.right - frame.left,
                       kDesignedPosition.y + frame.bottom - frame.top};
     Create("TZUBWMain", kExStyle, kStyle, texts::kAppTitle.data(), bounds, application_.handle());
-    panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight});
+    panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight}, kPanel1FontHeight);
     panel1_.on_resize = [this] { Panel1Resize(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();

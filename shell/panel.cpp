@@ -10,8 +10,8 @@ COLORREF ResolveColor(Color color) {
 
 Panel::Panel(ErrorReporter& errors, std::string_view caption) : Window(errors), caption_(caption) {}
 
-void Panel::CreateIn(HWND parent, RECT bounds) {
-    set_font_height(-27);
+void Panel::CreateIn(HWND parent, RECT bounds, int font_height) {
+    set_font_height(font_height);
     Create("ZUBWPanel", 0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, caption_.c_str(), bounds, parent,
            CS_HREDRAW | CS_VREDRAW);
 }

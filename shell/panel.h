@@ -20,7 +20,7 @@ class Panel final : public Window, public ReadingPanel {
 public:
     Panel(ErrorReporter& errors, std::string_view caption);
     ~Panel() override { Destroy(); }
-    void CreateIn(HWND parent, RECT bounds);
+    void CreateIn(HWND parent, RECT bounds, int font_height);
 
     Color color() const override { return color_; }
     void set_color(Color color) override;

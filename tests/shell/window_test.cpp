@@ -21,8 +21,8 @@ TEST(WindowLifetime, EachWindowGoesWithItsObject) {
         std::vector<HWND> windows;
         {
             Panel panel(application, "0.");
-            panel.CreateIn(application.handle(), {0, 0, 10, 10});
-            Timer timer(application, 100);
+            panel.CreateIn(application.handle(), {0, 0, 10, 10}, -10);
+            Timer timer(application, kPollPeriodMs);
             timer.Start([] {});
             PopupMenu menu(application);
             menu.CreateWindowOfItsOwn();
