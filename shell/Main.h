@@ -19,7 +19,6 @@ public:
     // Closing runs FormDestroy while the form is still whole.
     ~TZUBWMain() override { Destroy(); }
 
-    // The reading panel, the timer and the context menu.
     Panel& Panel1() { return panel1_; }
     const Timer& Timer1() const { return timer1_; }
     const PopupMenu& PopupMenu1() const { return popup_menu1_; }
@@ -33,7 +32,6 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
-    // Event handlers.
     void FormCreate();
     void Timer1Timer();
     void Panel1Resize();

@@ -7,7 +7,7 @@
 namespace zub {
 
 Hint::~Hint() {
-    // The tooltip goes before the library that runs it.
+    // Never after the library that runs it.
     if (::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
 }
 

@@ -18,7 +18,6 @@ class PopupMenu final : public Window {
 public:
     explicit PopupMenu(ErrorReporter& errors) : Window(errors) {}
     ~PopupMenu() override { Destroy(); }
-    // Makes the menu's window.
     void CreateWindowOfItsOwn();
 
     struct Item {
