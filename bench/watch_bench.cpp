@@ -59,7 +59,7 @@ public:
     std::string list_bytes;        // the bytes held here
     bool window_open = false;
     std::string open_title;  // the one open window, while window_open
-    std::int64_t clock_ms = 10 * 3'600'000;  // moves on 100 ms at each reading of either clock
+    std::int64_t clock_ms = 10 * 3'600'000;  // moves on one poll period at each reading of either clock
     std::int64_t sounds = 0;
 
     std::string FileName(SiblingFile) override { return "C:\\Tools\\Timer.zub"; }
@@ -79,11 +79,11 @@ public:
     void RemoveFile(SiblingFile) override {}
     bool TopLevelWindowExists(const char* title) override { return window_open && title == open_title; }
     TimeOfDay LocalTime() override {
-        clock_ms = (clock_ms + 100) % kMillisecondsPerDay;
+        clock_ms = (clock_ms + kPollPeriodMs) % kMillisecondsPerDay;
         return {static_cast<int>(clock_ms / 3'600'000), static_cast<int>(clock_ms / 60'000 % 60),
                 static_cast<int>(clock_ms / 1000 % 60), static_cast<int>(clock_ms % 1000)};
     }
-    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += 100); }
+    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += kPollPeriodMs); }
     void PlaySoundFile(SiblingFile) override { ++sounds; }
 
 private:

@@ -43,6 +43,8 @@ void Stopwatch::MarkStart() {
 void Stopwatch::LoadWatchList() { watch_list_.Load(platform_); }
 
 void Stopwatch::Tick() {
+    // The panel's colour is the watch state (watching or idle), kept nowhere else: what the
+    // user sees and what the next tick goes by cannot disagree.
     const Color before = panel_.color();
     if (IsWatchedWindowOpen()) {
         panel_.set_color(clWindow);

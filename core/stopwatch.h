@@ -18,6 +18,10 @@ inline constexpr Color clWindow = 0x80000005;
 inline constexpr Color clWindowText = 0x80000008;
 inline constexpr Color clBtnFace = 0x8000000F;
 
+// How often the form's timer ticks the stopwatch. A tick may come late, never early: the
+// reading comes from the clock, and a measurement's ends are known to within one period.
+inline constexpr unsigned kPollPeriodMs = 100;
+
 // The panel the reading is shown on. Reading back gives the value last assigned.
 class ReadingPanel {
 public:

@@ -12,12 +12,20 @@ TZUBWMain* ZUBWMain = nullptr;
 
 namespace {
 
-constexpr UINT kTimer1Interval = 100;
-constexpr int kClientWidth = 136, kClientHeight = 29;
-constexpr POINT kDesignedPosition = {814, 613};
+// The form as designed. Everything else about it follows from these values.
+// A sizeable tool window: a small caption with a close box only.
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
-constexpr WORD kCopy1ShortCut = 16451;  // Ctrl+C
+constexpr int kClientWidth = 136, kClientHeight = 29;
+// As designed; FormCreate moves the window to the screen's top-left corner before it is shown.
+constexpr POINT kDesignedPosition = {814, 613};
+// The panel fills the client area and starts at "0.".
+constexpr const char* kPanel1Caption = "0.";
+// The panel's designed font; Panel1Resize replaces it with one as high as the panel before
+// anything is drawn.
+constexpr int kPanel1FontHeight = -27;
+constexpr UINT kTimer1Interval = kPollPeriodMs;
+constexpr WORD kCopy1ShortCut = kShortCutCtrl | 'C';  // 16451
 constexpr const char* kHint = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n(C) 2026 The ZUB Watch developers";
 
 }  // namespace
@@ -25,7 +33,7 @@ constexpr const char* kHint = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n(C) 2026 Th
 TZUBWMain::TZUBWMain(Application& application, Platform& platform)
     : Window(static_cast<ErrorReporter&>(application)),
       application_(application),
-      panel1_(application, "0."),
+      panel1_(application, kPanel1Caption),
       timer1_(application, kTimer1Interval),
       popup_menu1_(application),
       watch_(platform, panel1_) {
@@ -39,17 +47,13 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform)
     }
 }
 
-TZUBWMain::~TZUBWMain() {
-    if (handle()) ::DestroyWindow(handle());
-}
-
 void TZUBWMain::LoadForm() {
     RECT frame{0, 0, kClientWidth, kClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
     const RECT bounds{kDesignedPosition.x, kDesignedPosition.y, kDesignedPosition.x + frame.right - frame.left,
                       kDesignedPosition.y + frame.bottom - frame.top};
     Create("TZUBWMain", kExStyle, kStyle, texts::kAppTitle.data(), bounds, application_.handle());
-    panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight});
+    panel1_.CreateIn(handle(), {0, 0, kClientWidth, kClientHeight}, kPanel1FontHeight);
     panel1_.on_resize = [this] { Panel1Resize(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();
@@ -66,8 +70,6 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;
     case WM_MOUSEMOVE: hint_.OnMouseMove(handle(), wparam, lparam); return 0;
     }
-    // Our menu opens from the key and button handling alone; a context-menu request is left
-    // to the default handling, which opens the window menu over the caption.
     return Window::HandleMessage(message, wparam, lparam);
 }
 
@@ -86,14 +88,24 @@ void TZUBWMain::FormDestroy() { watch_.ReleaseWatchList(); }
 
 void TZUBWMain::Copy1Click() { PutTextOnClipboard(application_.handle(), CopiedReading(panel1_.caption())); }
 
-void TZUBWMain::FormKeyDown(WORD& key, WORD shift) {
+void TZUBWMain::FormKeyDown(WORD key, WORD shift) {
     if (shift == kShortCutShift && key == VK_F10) PopupAtClientOrigin();
     if (shift == kShortCutCtrl && key == VK_INSERT) Copy1Click();
 }
 
+// The ways to the menu and its command. A key press (system keys such as F10 included) is
+// tried, in this order, by:
+// 1. the menu's shortcut table: Ctrl+C runs Copy1Click, and a key it takes goes no further;
+// 2. FormKeyDown, the form's own keys: Shift+F10 opens the menu, Ctrl+Insert copies;
+// 3. the context-menu key, with no modifier, opens the menu. It is the platform's key, not
+//    the form's: any window with a context menu opens it on that key, so it belongs with the
+//    menu's handling here, not among the form's own keys;
+// 4. the default handling. The context-menu request it may send (WM_CONTEXTMENU) is left to
+//    the default handling too, which opens the window menu over the caption and never ours:
+//    each input opens our menu once.
+// Releasing the right button opens the menu at the pointer (OnRightButtonUp).
 void TZUBWMain::OnKeyDown(WORD key) {
     const WORD shift = ModifiersHeld();
-    // The menu's shortcuts come first; a key they take goes no further.
     if (popup_menu1_.RunShortCut(key, shift)) return;
     FormKeyDown(key, shift);
     if (key == VK_APPS && shift == 0) PopupAtClientOrigin();

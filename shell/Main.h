@@ -17,9 +17,8 @@ public:
     // leaves FormCreate is shown in the error box and the form goes on.
     TZUBWMain(Application& application, Platform& platform);
     // Closing runs FormDestroy while the form is still whole.
-    ~TZUBWMain() override;
+    ~TZUBWMain() override { Destroy(); }
 
-    // The reading panel, the timer and the context menu.
     Panel& Panel1() { return panel1_; }
     const Timer& Timer1() const { return timer1_; }
     const PopupMenu& PopupMenu1() const { return popup_menu1_; }
@@ -33,13 +32,14 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
-    // Event handlers.
     void FormCreate();
     void Timer1Timer();
     void Panel1Resize();
     void FormDestroy();
     void Copy1Click();
-    void FormKeyDown(WORD& key, WORD shift);
+    // The form's own keys. It never takes a key from the default handling that follows, so
+    // the key comes by value.
+    void FormKeyDown(WORD key, WORD shift);
 
     void LoadForm();
     void OnSize();

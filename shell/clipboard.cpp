@@ -5,40 +5,6 @@
 #include "shell/handles.h"
 
 namespace zub {
-namespace {
-
-// The clipboard, open for the life of the object.
-class OpenedClipboard {
-public:
-    explicit OpenedClipboard(HWND owner) : open_(::OpenClipboard(owner) != FALSE) {}
-    OpenedClipboard(const OpenedClipboard&) = delete;
-    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-    ~OpenedClipboard() {
-        if (open_) ::CloseClipboard();
-    }
-    explicit operator bool() const { return open_; }
-
-private:
-    bool open_;
-};
-
-// A global memory block, locked for the life of the object.
-class LockedGlobal {
-public:
-    explicit LockedGlobal(HGLOBAL block) : block_(block), data_(::GlobalLock(block)) {}
-    LockedGlobal(const LockedGlobal&) = delete;
-    LockedGlobal& operator=(const LockedGlobal&) = delete;
-    ~LockedGlobal() {
-        if (data_) ::GlobalUnlock(block_);
-    }
-    void* data() const { return data_; }
-
-private:
-    HGLOBAL block_;
-    void* data_;
-};
-
-}  // namespace
 
 bool PutTextOnClipboard(HWND owner, std::string_view text) {
     const OpenedClipboard clipboard(owner);

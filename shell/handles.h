@@ -1,4 +1,5 @@
-// Owning wrappers for Win32 handles: each is the handle type with the call that frees it.
+// Owning handles and scope guards. An owning type is one line: the handle type with the call
+// that frees it; it is moved, never copied. A guard undoes on scope exit what it did.
 #pragma once
 
 #include <windows.h>
@@ -35,10 +36,10 @@ private:
     Handle handle_ = Invalid;
 };
 
-inline void DeleteGdiObject(HGDIOBJ object) { ::DeleteObject(object); }
-inline void FreeGlobal(HGLOBAL memory) { ::GlobalFree(memory); }
-inline void DestroyMenuHandle(HMENU menu) { ::DestroyMenu(menu); }
-inline void FreeLibraryHandle(HMODULE module) { ::FreeLibrary(module); }
+using UniqueFont = UniqueHandle<HFONT, ::DeleteObject>;
+using UniqueGlobal = UniqueHandle<HGLOBAL, ::GlobalFree>;
+using UniqueMenu = UniqueHandle<HMENU, ::DestroyMenu>;
+using UniqueModule = UniqueHandle<HMODULE, ::FreeLibrary>;
 
 // A file handle: INVALID_HANDLE_VALUE is not a constant expression, so it gets its own class.
 class UniqueFile {
@@ -56,20 +57,68 @@ private:
     HANDLE handle_;
 };
 
-using UniqueFont = UniqueHandle<HFONT, DeleteGdiObject>;
-using UniqueGlobal = UniqueHandle<HGLOBAL, FreeGlobal>;
-using UniqueMenu = UniqueHandle<HMENU, DestroyMenuHandle>;
-using UniqueModule = UniqueHandle<HMODULE, FreeLibraryHandle>;
+// A guard is tied to its scope: neither copied nor moved.
+class ScopeGuard {
+public:
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
 
-// A DLL of the system folder, loaded by its full path so that no file of that name
-// beside the program is taken in its place.
-inline UniqueModule LoadSystemLibrary(const char* name) {
-    char path[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenA(name) >= MAX_PATH) return UniqueModule();
-    lstrcatA(path, "\\");
-    lstrcatA(path, name);
-    return UniqueModule(::LoadLibraryA(path));
-}
+protected:
+    ScopeGuard() = default;
+    ~ScopeGuard() = default;
+};
+
+// An object selected into a device context; the one it replaced is selected back.
+class SelectedObject : ScopeGuard {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (previous_) ::SelectObject(dc_, previous_);
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// The device context of a WM_PAINT: BeginPaint's, handed back with EndPaint.
+class PaintDC : ScopeGuard {
+public:
+    explicit PaintDC(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ~PaintDC() { ::EndPaint(window_, &paint_); }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// The clipboard, open for this thread and `owner` while the guard lives, when it could be opened.
+class OpenedClipboard : ScopeGuard {
+public:
+    explicit OpenedClipboard(HWND owner) : open_(::OpenClipboard(owner) != FALSE) {}
+    ~OpenedClipboard() {
+        if (open_) ::CloseClipboard();
+    }
+    explicit operator bool() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// A global memory block locked while the guard lives; data() is null when the lock failed.
+class LockedGlobal : ScopeGuard {
+public:
+    explicit LockedGlobal(HGLOBAL block) : block_(block), data_(::GlobalLock(block)) {}
+    ~LockedGlobal() {
+        if (data_) ::GlobalUnlock(block_);
+    }
+    void* data() const { return data_; }
+
+private:
+    HGLOBAL block_;
+    void* data_;
+};
 
 }  // namespace zub

@@ -2,10 +2,12 @@
 
 #include <commctrl.h>
 
+#include "shell/system_dlls.h"
+
 namespace zub {
 
 Hint::~Hint() {
-    // The tooltip goes before the library that runs it.
+    // Never after the library that runs it.
     if (::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
 }
 

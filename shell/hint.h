@@ -27,7 +27,9 @@ private:
 
     std::string text_;
     UniqueModule common_controls_;
-    HWND tooltip_ = nullptr;  // owned by the window, destroyed with it
+    // Owned by the window and destroyed with it, which the form's destructor does before its
+    // members go, so before common_controls_ is freed. ~Hint destroys it only if it is still there.
+    HWND tooltip_ = nullptr;
 };
 
 }  // namespace zub

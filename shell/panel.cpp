@@ -10,8 +10,8 @@ COLORREF ResolveColor(Color color) {
 
 Panel::Panel(ErrorReporter& errors, std::string_view caption) : Window(errors), caption_(caption) {}
 
-void Panel::CreateIn(HWND parent, RECT bounds) {
-    set_font_height(-27);
+void Panel::CreateIn(HWND parent, RECT bounds, int font_height) {
+    set_font_height(font_height);
     Create("ZUBWPanel", 0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, caption_.c_str(), bounds, parent,
            CS_HREDRAW | CS_VREDRAW);
 }
@@ -64,7 +64,7 @@ void Panel::PaintContent(HDC dc) const {
     ::GetClientRect(handle(), &inner);
     ::DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
 
-    const HGDIOBJ old_font = ::SelectObject(dc, font_.get());
+    const SelectedObject font(dc, font_.get());
     SIZE letter_w{}, text{};
     ::GetTextExtentPoint32A(dc, "W", 1, &letter_w);
     ::GetTextExtentPoint32A(dc, caption_.data(), static_cast<int>(caption_.size()), &text);
@@ -75,7 +75,6 @@ void Panel::PaintContent(HDC dc) const {
     const int y = inner.top + (inner.bottom - inner.top - letter_w.cy) / 2;
     ::ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &inner, caption_.data(), static_cast<UINT>(caption_.size()),
                   nullptr);
-    ::SelectObject(dc, old_font);
 }
 
 LRESULT Panel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -95,10 +94,8 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void Panel::OnPaint() {
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(handle(), &paint);
-    PaintContent(dc);
-    ::EndPaint(handle(), &paint);
+    const PaintDC dc(handle());
+    PaintContent(dc.get());
 }
 
 }  // namespace zub

@@ -19,7 +19,8 @@ COLORREF ResolveColor(Color color);
 class Panel final : public Window, public ReadingPanel {
 public:
     Panel(ErrorReporter& errors, std::string_view caption);
-    void CreateIn(HWND parent, RECT bounds);
+    ~Panel() override { Destroy(); }
+    void CreateIn(HWND parent, RECT bounds, int font_height);
 
     Color color() const override { return color_; }
     void set_color(Color color) override;

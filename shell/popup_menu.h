@@ -8,28 +8,21 @@
 #include <vector>
 
 #include "shell/handles.h"
+#include "shell/keys.h"
 #include "shell/window.h"
 
 namespace zub {
-
-// A shortcut: a virtual key in the low byte with these modifier flags.
-inline constexpr WORD kShortCutShift = 0x2000, kShortCutCtrl = 0x4000, kShortCutAlt = 0x8000;
-
-// The modifiers held now, as shortcut flags.
-WORD ModifiersHeld();
-// "Shift+", "Ctrl+" and "Alt+", in that order, before the key's name: 0x4043 is "Ctrl+C".
-std::string ShortCutText(WORD shortcut);
 
 // The open menu belongs to a hidden window of the menu's own.
 class PopupMenu final : public Window {
 public:
     explicit PopupMenu(ErrorReporter& errors) : Window(errors) {}
-    // Makes the menu's window.
+    ~PopupMenu() override { Destroy(); }
     void CreateWindowOfItsOwn();
 
     struct Item {
         std::string caption;
-        WORD shortcut = 0;
+        WORD shortcut = 0;  // see keys.h
         std::function<void()> on_click;
     };
 

@@ -2,8 +2,6 @@
 
 #include <mmsystem.h>
 
-#include "shell/handles.h"
-
 namespace zub {
 namespace {
 
@@ -27,6 +25,15 @@ void RestrictDllSearchToSystemFolder() {
     if (set_default_directories && set_default_directories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
     // Otherwise Windows also searches the current folder; an empty DLL directory takes it out of the search.
     ::SetDllDirectoryA("");
+}
+
+UniqueModule LoadSystemLibrary(const char* name) {
+    char path[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + lstrlenA(name) >= MAX_PATH) return UniqueModule();
+    lstrcatA(path, "\\");
+    lstrcatA(path, name);
+    return UniqueModule(::LoadLibraryA(path));
 }
 
 SoundFunctions LoadSystemSoundFunctions() {

@@ -4,11 +4,17 @@
 
 #include <windows.h>
 
+#include "shell/handles.h"
+
 namespace zub {
 
 // Restricts, for the whole process, where DLLs named without a folder are looked for:
 // those the system loads on the program's behalf too. The first thing the program does.
 void RestrictDllSearchToSystemFolder();
+
+// Loads a DLL of the system folder by its full path, so that no file of that name beside
+// the program is taken in its place; null when it cannot be loaded.
+UniqueModule LoadSystemLibrary(const char* name);
 
 // winmm's sound calls; null where winmm, or the call, is missing.
 struct SoundFunctions {

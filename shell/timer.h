@@ -10,6 +10,7 @@ namespace zub {
 class Timer final : public Window {
 public:
     Timer(ErrorReporter& errors, UINT interval) : Window(errors), interval_(interval) {}
+    ~Timer() override { Destroy(); }
 
     // Makes the timer's window and starts ticking at once.
     void Start(std::function<void()> on_timer);

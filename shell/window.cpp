@@ -1,10 +1,15 @@
 #include "shell/window.h"
 
+#include <cassert>
+
 #include "core/ansi_text.h"
+#include "shell/resource.h"
 
 namespace zub {
 
-Window::~Window() {
+Window::~Window() { assert(!handle_ && "the final class's destructor destroys the window"); }
+
+void Window::Destroy() {
     if (handle_) ::DestroyWindow(handle_);
 }
 
@@ -19,7 +24,7 @@ void Window::Create(const char* class_name, DWORD ex_style, DWORD style, const c
         window_class.lpfnWndProc = Procedure;
         window_class.hInstance = instance;
         window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        window_class.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(1));
+        window_class.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZUBW));
         window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
         window_class.lpszClassName = class_name;
         ::RegisterClassExA(&window_class);

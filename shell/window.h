@@ -19,6 +19,12 @@ protected:
     ~ErrorReporter() = default;
 };
 
+// A window object and its HWND, bound at WM_NCCREATE and parted at WM_NCDESTROY.
+//
+// Lifetime: each final class destroys its window in its own destructor, through Destroy().
+// The window's last messages (WM_DESTROY among them) then still reach the whole object;
+// from a base destructor they would reach a half-destroyed one and miss the class's own
+// handling. The base destructor only checks that the window is gone.
 class Window {
 public:
     Window(const Window&) = delete;
@@ -28,6 +34,8 @@ public:
 protected:
     explicit Window(ErrorReporter& errors) : errors_(errors) {}
     virtual ~Window();
+    // Destroys the window, if there is one: the first call of every final class's destructor.
+    void Destroy();
 
     // Registers the class when needed and creates the window bound to this object.
     void Create(const char* class_name, DWORD ex_style, DWORD style, const char* title, RECT bounds,
@@ -52,7 +60,7 @@ private:
 class Application final : public ErrorReporter, public Window {
 public:
     explicit Application(std::string_view title);
-    ~Application() override = default;
+    ~Application() override { Destroy(); }
 
     const std::string& title() const { return title_; }
     // The standard error box: the message with its closing '.', the title, the error icon.

@@ -1,5 +1,5 @@
 // ZUBWFloor: the least a Win32 program can do to show the reading, for comparing ZUBW.exe
-// against. Every 100 ms it makes the calls one tick of the watch needs and nothing more:
+// against. Every poll period (100 ms) it makes the calls one tick of the watch needs and nothing more:
 // one FindWindowA per built-in title, GetLocalTime, and one caption update of its panel
 // (a STATIC of 136x29 in a tool window at 0,0, in the reading's font) when the text changes.
 // While a title is found it shows the whole seconds since start-up and the half-second
@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "core/stopwatch.h"
 #include "core/texts.h"
 
 namespace {
@@ -94,7 +95,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     ::SendMessageA(panel, WM_SETFONT, reinterpret_cast<WPARAM>(reading_font), FALSE);
 
     start_ms = MillisecondsOfDay();
-    ::SetTimer(form, kTimer, 100, nullptr);
+    ::SetTimer(form, kTimer, zub::kPollPeriodMs, nullptr);
     ::ShowWindow(form, show_command);
 
     MSG message;

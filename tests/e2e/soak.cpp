@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "core/stopwatch.h"
 #include "tests/e2e/driver.h"
 #include "tests/support/process_counters.h"
 
@@ -50,7 +51,7 @@ using std::chrono::milliseconds;
 // The interval is 100 ms when the timer is on time. Under Wine, on two shared cores, the
 // tick is a message that comes only once the program's queue is empty and its thread is
 // scheduled, and it comes late: we allow 150 ms of lateness on top.
-constexpr int kTickMs = 100;
+constexpr int kTickMs = static_cast<int>(zub::kPollPeriodMs);
 constexpr int kTimerLatenessMs = 150;
 constexpr int kToleranceMs = kTickMs + kTimerLatenessMs;
 

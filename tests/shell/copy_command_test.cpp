@@ -6,7 +6,8 @@
 
 #include "core/texts.h"
 #include "form_fixture.h"
-#include "shell/popup_menu.h"
+#include "shell/handles.h"
+#include "shell/keys.h"
 
 namespace zub::testing {
 namespace {
@@ -14,26 +15,28 @@ namespace {
 using std::chrono::milliseconds;
 
 std::string ClipboardText() {
-    if (!::OpenClipboard(nullptr)) return "(clipboard busy)";
-    std::string text = "(no text)";
+    const OpenedClipboard clipboard(nullptr);
+    if (!clipboard) return "(clipboard busy)";
     if (const HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
-            text = bytes;
-            ::GlobalUnlock(data);
-        }
+        const LockedGlobal locked(data);
+        if (locked.data()) return static_cast<const char*>(locked.data());
     }
-    ::CloseClipboard();
-    return text;
+    return "(no text)";
 }
 
 void SetClipboardText(const char* text) {
-    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const OpenedClipboard clipboard(nullptr);
+    ASSERT_TRUE(clipboard);
     ::EmptyClipboard();
-    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
-    memcpy(::GlobalLock(block), text, strlen(text) + 1);
-    ::GlobalUnlock(block);
-    ::SetClipboardData(CF_TEXT, block);
-    ::CloseClipboard();
+    UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1));
+    ASSERT_TRUE(block);
+    {
+        const LockedGlobal locked(block.get());
+        ASSERT_TRUE(locked.data());
+        memcpy(locked.data(), text, strlen(text) + 1);
+    }
+    ASSERT_TRUE(::SetClipboardData(CF_TEXT, block.get()));
+    block.release();  // the clipboard's now
 }
 
 // Presses a key on the form with exactly these modifiers held (shortcut flags).
@@ -126,16 +129,15 @@ TEST_F(CopyCommand, HandsOverAMovableBlockOfTheTextAndItsNulOwnedByTheApplicatio
     form->Panel1().set_caption("37.");
     SetClipboardText("before");
     PressKey(form->handle(), 'C', kShortCutCtrl);
-    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const OpenedClipboard clipboard(nullptr);
+    ASSERT_TRUE(clipboard);
     EXPECT_EQ(::GetClipboardOwner(), application->handle());
     const HANDLE block = ::GetClipboardData(CF_TEXT);
     ASSERT_TRUE(block);
     EXPECT_EQ(::GlobalSize(block), 3u);
-    const void* bytes = ::GlobalLock(block);
-    EXPECT_NE(bytes, block) << "a fixed block: its handle is its address";
-    EXPECT_EQ(std::string(static_cast<const char*>(bytes), 3), std::string("37\0", 3));
-    ::GlobalUnlock(block);
-    ::CloseClipboard();
+    const LockedGlobal bytes(block);
+    EXPECT_NE(bytes.data(), block) << "a fixed block: its handle is its address";
+    EXPECT_EQ(std::string(static_cast<const char*>(bytes.data()), 3), std::string("37\0", 3));
 }
 
 TEST_F(CopyCommand, OtherModifiersDoNotCopy) {

@@ -32,26 +32,27 @@ void SetClientSize(HWND window, int width, int height) {
                    SWP_NOMOVE | SWP_NOZORDER);
 }
 
-// The panel drawn into a memory bitmap, as its paint function draws it.
-class Rendering {
+using UniqueDC = UniqueHandle<HDC, ::DeleteDC>;
+using UniqueBitmap = UniqueHandle<HBITMAP, ::DeleteObject>;
+
+HBITMAP ScreenBitmap(int width, int height) {
+    const HDC screen = ::GetDC(nullptr);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+// A bitmap of the screen's format selected into a memory device context: drawn into, then read.
+class Canvas {
 public:
-    explicit Rendering(HWND panel) {
-        const RECT client = ClientRect(panel);
-        width_ = client.right;
-        height_ = client.bottom;
-        const HDC screen = ::GetDC(nullptr);
-        dc_ = ::CreateCompatibleDC(screen);
-        bitmap_ = ::CreateCompatibleBitmap(screen, width_, height_);
-        ::ReleaseDC(nullptr, screen);
-        old_ = ::SelectObject(dc_, bitmap_);
-        ::SendMessageA(panel, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_), PRF_CLIENT);
-    }
-    ~Rendering() {
-        ::SelectObject(dc_, old_);
-        ::DeleteObject(bitmap_);
-        ::DeleteDC(dc_);
-    }
-    COLORREF at(int x, int y) const { return ::GetPixel(dc_, x, y); }
+    Canvas(int width, int height)
+        : width_(width),
+          height_(height),
+          dc_(::CreateCompatibleDC(nullptr)),
+          bitmap_(ScreenBitmap(width, height)),
+          selected_(dc_.get(), bitmap_.get()) {}
+    HDC dc() const { return dc_.get(); }
+    COLORREF at(int x, int y) const { return ::GetPixel(dc_.get(), x, y); }
     int width() const { return width_; }
     int height() const { return height_; }
     bool HasColorIn(COLORREF color, int left, int right) const {
@@ -62,10 +63,18 @@ public:
     }
 
 private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
     int width_, height_;
+    UniqueDC dc_;
+    UniqueBitmap bitmap_;
+    SelectedObject selected_;
+};
+
+// The panel drawn into memory, as its paint function draws it.
+class Rendering : public Canvas {
+public:
+    explicit Rendering(HWND panel) : Canvas(ClientRect(panel).right, ClientRect(panel).bottom) {
+        ::SendMessageA(panel, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc()), PRF_CLIENT);
+    }
 };
 
 TEST_F(FormTest, OpensAtTheTopLeftCornerWithTheReadingFillingIt) {
@@ -199,12 +208,9 @@ TEST_F(FormTest, TheReadingIsDrawnInItsFontFlushRightAndCentredOnTheHeightOfW) {
         ASSERT_EQ(drawn.height(), height);
         // The same text drawn by hand where it belongs: flush right inside the one-pixel
         // bevel, its top half the spare height below the bevel, measured with the letter W.
-        const HDC screen = ::GetDC(nullptr);
-        const HDC dc = ::CreateCompatibleDC(screen);
-        const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, drawn.width(), height);
-        ::ReleaseDC(nullptr, screen);
-        const HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
-        const HGDIOBJ old_font = ::SelectObject(dc, panel.font());
+        const Canvas reference(drawn.width(), height);
+        const HDC dc = reference.dc();
+        const SelectedObject font_selected(dc, panel.font());
         SIZE w{}, text{};
         ::GetTextExtentPoint32A(dc, "W", 1, &w);
         ::GetTextExtentPoint32A(dc, "12.", 3, &text);
@@ -214,12 +220,8 @@ TEST_F(FormTest, TheReadingIsDrawnInItsFontFlushRightAndCentredOnTheHeightOfW) {
         ::ExtTextOutA(dc, inner.right - text.cx, inner.top + (inner.bottom - inner.top - w.cy) / 2,
                       ETO_OPAQUE | ETO_CLIPPED, &inner, "12.", 3, nullptr);
         const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-        const RECT expected = InkInside(drawn.width(), height, [&](int x, int y) { return ::GetPixel(dc, x, y); }, face);
+        const RECT expected = InkInside(drawn.width(), height, [&](int x, int y) { return reference.at(x, y); }, face);
         const RECT actual = InkInside(drawn.width(), height, [&](int x, int y) { return drawn.at(x, y); }, face);
-        ::SelectObject(dc, old_font);
-        ::SelectObject(dc, old_bitmap);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
         ASSERT_LT(expected.left, expected.right) << "no ink in the reference";
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.bottom, expected.bottom);
@@ -310,6 +312,15 @@ TEST_F(FormTest, ClosingTheFormRunsFormDestroyAndLeavesTheWatchListFileAlone) {
     EXPECT_FALSE(::IsWindow(form->handle()));
     EXPECT_TRUE(form->watch_list().titles().empty());
     EXPECT_EQ(ReadFileBytes(watch_list_file()), "A\r\nB\r\n");
+}
+
+TEST_F(FormTest, DestroyingTheFormObjectGoesThroughTheFormsOwnDestroyHandling) {
+    CreateForm("A\r\n");
+    const HWND window = form->handle();
+    form.reset();
+    EXPECT_FALSE(::IsWindow(window));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "WM_DESTROY missed the form";
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// Owning handles free once, whoever ends up holding them; guards undo exactly what they did.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "shell/handles.h"
+
+namespace zub {
+namespace {
+
+std::vector<int> closed;
+void RecordClose(int handle) { closed.push_back(handle); }
+using Owned = UniqueHandle<int, RecordClose, -1>;
+
+TEST(UniqueHandle, FreesEachHandleOnceWhereverItIsMoved) {
+    closed.clear();
+    {
+        Owned first(1);
+        Owned second(std::move(first));
+        EXPECT_FALSE(first);
+        Owned third(3);
+        third = std::move(second);  // 3 goes now, 1 lives on in `third`
+        EXPECT_EQ(closed, std::vector<int>{3});
+        Owned released(4);
+        EXPECT_EQ(released.release(), 4);
+        Owned zero(0);  // 0 is a handle here: only -1 is none
+        zero.reset(5);
+    }
+    EXPECT_EQ(closed, (std::vector<int>{3, 0, 5, 1}));
+}
+
+TEST(SelectedObject, SelectsBackWhatItReplaced) {
+    using UniqueDC = UniqueHandle<HDC, ::DeleteDC>;
+    const UniqueDC dc(::CreateCompatibleDC(nullptr));
+    const UniqueFont font(::CreateFontA(-20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    const HGDIOBJ before = ::GetCurrentObject(dc.get(), OBJ_FONT);
+    {
+        const SelectedObject selected(dc.get(), font.get());
+        EXPECT_EQ(::GetCurrentObject(dc.get(), OBJ_FONT), font.get());
+    }
+    EXPECT_EQ(::GetCurrentObject(dc.get(), OBJ_FONT), before);
+}
+
+TEST(LockedGlobal, UnlocksWhatItLocked) {
+    const UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, 16));
+    {
+        const LockedGlobal locked(block.get());
+        ASSERT_NE(locked.data(), nullptr);
+        EXPECT_EQ(::GlobalFlags(block.get()) & GMEM_LOCKCOUNT, 1u);
+    }
+    EXPECT_EQ(::GlobalFlags(block.get()) & GMEM_LOCKCOUNT, 0u);
+}
+
+TEST(OpenedClipboard, HoldsTheClipboardForItsScopeOnly) {
+    const auto opens_elsewhere = [] {
+        bool opened = false;
+        std::thread([&] {
+            opened = ::OpenClipboard(nullptr) != FALSE;
+            if (opened) ::CloseClipboard();
+        }).join();
+        return opened;
+    };
+    // Wine tells holders apart by their window, Windows by their thread: this one differs in both.
+    const UniqueHandle<HWND, ::DestroyWindow> owner(
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+    {
+        const OpenedClipboard clipboard(owner.get());
+        ASSERT_TRUE(clipboard);
+        EXPECT_FALSE(opens_elsewhere());
+    }
+    EXPECT_TRUE(opens_elsewhere());
+}
+
+}  // namespace
+}  // namespace zub
