@@ -92,8 +92,10 @@ TEST(ShowCommands, OnlyMaximisedAndMinimisedWithoutActivationReachTheForm) {
         ASSERT_TRUE(program.WaitUntilRunning());
         const HWND application = program.Application(), form = program.Form();
         if (command == SW_SHOWMINNOACTIVE) {
-            EXPECT_TRUE(::IsIconic(application));
-            EXPECT_FALSE(::IsWindowVisible(form));
+            // The application window is shown before it is minimised: wait for the state to settle.
+            EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(application) && !::IsWindowVisible(form); }))
+                << "minimised: " << (::IsIconic(application) != FALSE)
+                << ", form shown: " << (::IsWindowVisible(form) != FALSE);
         } else {
             ASSERT_TRUE(program.WaitUntilFormShown());
             EXPECT_FALSE(::IsIconic(application));
