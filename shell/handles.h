@@ -4,9 +4,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <type_traits>
+
 namespace zub {
 
-template <typename Handle, auto Close, Handle Invalid = Handle{}>
+// `InvalidValue` is the value that means "no handle" as a number: most calls return null on
+// failure, CreateFile returns INVALID_HANDLE_VALUE (-1), which as a pointer cannot be a
+// template argument.
+template <typename Handle, auto Close, std::intptr_t InvalidValue = 0>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
@@ -21,41 +27,31 @@ public:
     ~UniqueHandle() { reset(); }
 
     Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != Invalid; }
+    explicit operator bool() const { return handle_ != Invalid(); }
     Handle release() {
         Handle handle = handle_;
-        handle_ = Invalid;
+        handle_ = Invalid();
         return handle;
     }
-    void reset(Handle handle = Invalid) {
-        if (handle_ != Invalid) Close(handle_);
+    void reset(Handle handle = Invalid()) {
+        if (handle_ != Invalid()) Close(handle_);
         handle_ = handle;
     }
 
 private:
-    Handle handle_ = Invalid;
+    static Handle Invalid() {
+        if constexpr (std::is_pointer_v<Handle>) return reinterpret_cast<Handle>(InvalidValue);
+        else return static_cast<Handle>(InvalidValue);
+    }
+
+    Handle handle_ = Invalid();
 };
 
 using UniqueFont = UniqueHandle<HFONT, ::DeleteObject>;
 using UniqueGlobal = UniqueHandle<HGLOBAL, ::GlobalFree>;
 using UniqueMenu = UniqueHandle<HMENU, ::DestroyMenu>;
 using UniqueModule = UniqueHandle<HMODULE, ::FreeLibrary>;
-
-// A file handle: INVALID_HANDLE_VALUE is not a constant expression, so it gets its own class.
-class UniqueFile {
-public:
-    explicit UniqueFile(HANDLE handle) : handle_(handle) {}
-    UniqueFile(const UniqueFile&) = delete;
-    UniqueFile& operator=(const UniqueFile&) = delete;
-    ~UniqueFile() {
-        if (*this) ::CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
+using UniqueFile = UniqueHandle<HANDLE, ::CloseHandle, -1>;  // as CreateFile gives it
 
 // A guard is tied to its scope: neither copied nor moved.
 class ScopeGuard {

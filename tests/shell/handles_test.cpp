@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/handles.h"
+#include "tests/support/files.h"
 
 namespace zub {
 namespace {
@@ -30,6 +31,24 @@ TEST(UniqueHandle, FreesEachHandleOnceWhereverItIsMoved) {
         zero.reset(5);
     }
     EXPECT_EQ(closed, (std::vector<int>{3, 0, 5, 1}));
+}
+
+TEST(UniqueFile, FailedOpenIsNoHandleAndTheFileIsFreeOnceItsLastOwnerGoes) {
+    const support::TempFolder folder;
+    const std::string path = folder.File("held");
+    const auto open_alone = [&](DWORD creation) {
+        return UniqueFile(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, creation, 0, nullptr));
+    };
+    EXPECT_FALSE(open_alone(OPEN_EXISTING)) << "INVALID_HANDLE_VALUE must read as no handle";
+    UniqueFile moved;
+    {
+        UniqueFile first = open_alone(CREATE_NEW);
+        ASSERT_TRUE(first);
+        moved = std::move(first);
+    }
+    EXPECT_FALSE(open_alone(OPEN_EXISTING)) << "the moved-from handle closed the file";
+    moved.reset();
+    EXPECT_TRUE(open_alone(OPEN_EXISTING));
 }
 
 TEST(SelectedObject, SelectsBackWhatItReplaced) {
