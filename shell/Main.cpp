@@ -38,13 +38,7 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform)
       popup_menu1_(application),
       watch_(platform, panel1_) {
     LoadForm();
-    try {
-        FormCreate();
-    } catch (const std::exception& error) {
-        application_.ReportException(&error);
-    } catch (...) {
-        application_.ReportException(nullptr);
-    }
+    ReportingErrors(application_, [this] { FormCreate(); });
 }
 
 void TZUBWMain::LoadForm() {

@@ -54,15 +54,9 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wparam, LPA
         self->handle_ = nullptr;
         return ::DefWindowProcA(window, message, wparam, lparam);
     }
-    // No exception may unwind through the system's frames: report it and carry on.
-    try {
-        return self->HandleMessage(message, wparam, lparam);
-    } catch (const std::exception& error) {
-        self->errors_.ReportException(&error);
-    } catch (...) {
-        self->errors_.ReportException(nullptr);
-    }
-    return 0;
+    LRESULT result = 0;  // a handler that failed has answered nothing
+    ReportingErrors(self->errors_, [&] { result = self->HandleMessage(message, wparam, lparam); });
+    return result;
 }
 
 Application::Application(std::string_view title)

@@ -19,6 +19,20 @@ protected:
     ~ErrorReporter() = default;
 };
 
+// Runs `handler` and reports to `errors` whatever escapes it. The program's two error
+// boundaries, the window procedure and the form's creation, both go through here: no
+// exception may unwind through the system's frames, and every one reaches the user.
+template <typename Handler>
+void ReportingErrors(ErrorReporter& errors, Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        errors.ReportException(&error);
+    } catch (...) {
+        errors.ReportException(nullptr);
+    }
+}
+
 // A window object and its HWND, bound at WM_NCCREATE and parted at WM_NCDESTROY.
 //
 // Lifetime: each final class destroys its window in its own destructor, through Destroy().
