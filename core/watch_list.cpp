@@ -4,7 +4,10 @@
 #include <limits>
 #include <string>
 
-#if defined(__SSE2__)
+// SSE2 where the target has it; the shipped 32-bit build (and ZUB_PORTABLE_SCAN, which tests
+// that path on any machine) compares eight bytes at a time in a plain 64-bit word.
+#if defined(__SSE2__) && !defined(ZUB_PORTABLE_SCAN)
+#define ZUB_SCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -17,7 +20,7 @@ namespace {
 // nearly the speed of a plain scan of its bytes.
 constexpr std::size_t kBlock = 64;
 
-#if !defined(__SSE2__)
+#if !defined(ZUB_SCAN_SSE2)
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
 constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -42,7 +45,7 @@ std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
 // Bit k set for each byte k of the 64 at `at` that equals `byte`.
 std::uint64_t Mask64(const char* at, char byte) {
     std::uint64_t mask = 0;
-#if defined(__SSE2__)
+#if defined(ZUB_SCAN_SSE2)
     const __m128i wanted = _mm_set1_epi8(byte);
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
@@ -56,13 +59,6 @@ std::uint64_t Mask64(const char* at, char byte) {
     }
 #endif
     return mask;
-}
-
-std::size_t CountBits(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555u;
-    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
 }
 
 // The line ends among the 64 bytes at `at`: every CR, and every LF that does not follow a
@@ -102,7 +98,8 @@ std::vector<std::uint32_t> EndTitlesInPlace(char* bytes, std::size_t size) {
     const std::size_t blocks_end = end / kBlock * kBlock;
     std::uint64_t cr_carry = 0;
     std::size_t count = 1;
-    for (std::size_t i = 0; i < blocks_end; i += kBlock) count += CountBits(FindLineEnds(bytes + i, cr_carry).ends);
+    for (std::size_t i = 0; i < blocks_end; i += kBlock)
+        count += static_cast<std::size_t>(__builtin_popcountll(FindLineEnds(bytes + i, cr_carry).ends));
     for (std::size_t i = blocks_end; i < end; ++i)
         count += bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'));
     starts.reserve(count);  // laid out once

@@ -10,12 +10,31 @@ namespace {
 
 using Titles = std::vector<std::string_view>;
 
+struct SplitCase {
+    std::string bytes;
+    std::vector<std::string> titles;
+};
+
+std::string Repeated(std::string_view part, int times) {
+    std::string whole;
+    for (int i = 0; i < times; ++i) whole += part;
+    return whole;
+}
+
+// Titles of every length from 1 to 9 behind each kind of line end in turn, over many blocks.
+SplitCase ManyShortLines() {
+    SplitCase many;
+    const char* const line_ends[] = {"\r\n", "\r", "\n"};
+    for (int i = 0; i < 300; ++i) {
+        many.titles.push_back(std::string(static_cast<std::size_t>(1 + i % 9), static_cast<char>('A' + i % 26)));
+        many.bytes += many.titles.back() + line_ends[i % 3];
+    }
+    return many;
+}
+
 TEST(EndTitlesInPlace, FollowsTheLineEndRulesAndEndsEachTitleWhereItsLineEnds) {
     using namespace std::string_literals;
-    const struct {
-        std::string bytes;
-        std::vector<std::string> titles;
-    } cases[] = {
+    const SplitCase cases[] = {
         {"A\r\nB", {"A", "B"}},
         {"A\n\rB", {"A", "", "B"}},  // LF then CR ends two lines
         {"A\r\r\nB", {"A", "", "B"}},
@@ -35,6 +54,16 @@ TEST(EndTitlesInPlace, FollowsTheLineEndRulesAndEndsEachTitleWhereItsLineEnds) {
         {"Notepad\r\nCalc\n\n\rPaint\r\r\nWrite\n\r\n", {"Notepad", "Calc", "", "", "Paint", "", "Write", ""}},
         {"12345678\r\n12345678\r", {"12345678", "12345678"}},
         {"1234567\r\n1234567\n\r", {"1234567", "1234567", ""}},
+        // Lists are scanned 64 bytes at a time: a CR LF across a block's edge, two line ends
+        // on either side of it, and the partial block after the last whole one.
+        {std::string(63, 'a') + "\r\nB", {std::string(63, 'a'), "B"}},
+        {std::string(64, 'a') + "\nB", {std::string(64, 'a'), "B"}},
+        {std::string(127, 'a') + "\n\r" + std::string(70, 'b') + "\r\r\nC",
+         {std::string(127, 'a'), "", std::string(70, 'b'), "", "C"}},
+        {std::string(128, 'a') + '\0' + "\r\nB", {std::string(128, 'a')}},
+        ManyShortLines(),
+        // Trail bytes 8A and 8D are LF and CR with the top bit set: "リロ" is no line end.
+        {Repeated("\x83\x8A\x83\x8D", 40) + "\r\nB", {Repeated("\x83\x8A\x83\x8D", 40), "B"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
