@@ -77,6 +77,8 @@ bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
     const SiblingPath& path = PathOf(file);
     const UniqueFile handle(OpenWithNoSharing(path.ansi, path.unicode, GENERIC_READ, OPEN_EXISTING));
     if (!handle) return false;
+    // Under 2 GiB: no larger block fits a 32-bit process's address space, and then one
+    // ReadFile, whose count is a DWORD, reads the file whole.
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle.get(), &size) || size.QuadPart > std::numeric_limits<DWORD>::max() / 2)
         return false;
