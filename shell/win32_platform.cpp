@@ -45,11 +45,15 @@ std::wstring UnicodeSiblingName(const std::wstring& path, const wchar_t* extensi
     return name + extension;
 }
 
-HANDLE OpenWithNoSharing(const std::string& ansi, const std::wstring& unicode, DWORD access, DWORD creation) {
-    return unicode.empty() ? ::CreateFileA(ansi.c_str(), access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr)
-                           : ::CreateFileW(unicode.c_str(), access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL,
-                                           nullptr);
+// The file calls by either kind of name, for SiblingPath::ByName.
+HANDLE OpenWithNoSharing(const char* name, DWORD access, DWORD creation) {
+    return ::CreateFileA(name, access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+HANDLE OpenWithNoSharing(const wchar_t* name, DWORD access, DWORD creation) {
+    return ::CreateFileW(name, access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+void Delete(const char* name) { ::DeleteFileA(name); }
+void Delete(const wchar_t* name) { ::DeleteFileW(name); }
 
 }  // namespace
 
@@ -74,8 +78,8 @@ const Win32Platform::SiblingPath& Win32Platform::PathOf(SiblingFile file) {
 std::string Win32Platform::FileName(SiblingFile file) { return PathOf(file).ansi; }
 
 bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
-    const SiblingPath& path = PathOf(file);
-    const UniqueFile handle(OpenWithNoSharing(path.ansi, path.unicode, GENERIC_READ, OPEN_EXISTING));
+    const UniqueFile handle(
+        PathOf(file).ByName([](auto name) { return OpenWithNoSharing(name, GENERIC_READ, OPEN_EXISTING); }));
     if (!handle) return false;
     // Under 2 GiB: no larger block fits a 32-bit process's address space, and then one
     // ReadFile, whose count is a DWORD, reads the file whole.
@@ -91,8 +95,8 @@ bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
 }
 
 WriteOutcome Win32Platform::CreateNewFile(SiblingFile file, std::string_view bytes) {
-    const SiblingPath& path = PathOf(file);
-    const UniqueFile handle(OpenWithNoSharing(path.ansi, path.unicode, GENERIC_WRITE, CREATE_NEW));
+    const UniqueFile handle(
+        PathOf(file).ByName([](auto name) { return OpenWithNoSharing(name, GENERIC_WRITE, CREATE_NEW); }));
     if (!handle) return WriteOutcome::NotCreated;
     DWORD written = 0;
     const BOOL ok = ::WriteFile(handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -100,12 +104,7 @@ WriteOutcome Win32Platform::CreateNewFile(SiblingFile file, std::string_view byt
 }
 
 void Win32Platform::RemoveFile(SiblingFile file) {
-    const SiblingPath& path = PathOf(file);
-    if (path.unicode.empty()) {
-        ::DeleteFileA(path.ansi.c_str());
-    } else {
-        ::DeleteFileW(path.unicode.c_str());
-    }
+    PathOf(file).ByName([](auto name) { Delete(name); });
 }
 
 bool Win32Platform::TopLevelWindowExists(const char* title) { return ::FindWindowA(nullptr, title) != nullptr; }
@@ -121,12 +120,7 @@ TimeOfDay Win32Platform::LocalTime() {
 std::uint32_t Win32Platform::TickCount() { return ::GetTickCount(); }
 
 void Win32Platform::PlaySoundFile(SiblingFile file) {
-    const SiblingPath& path = PathOf(file);
-    if (path.unicode.empty()) {
-        sound_.Play(path.ansi.c_str());
-    } else {
-        sound_.Play(path.unicode.c_str());
-    }
+    PathOf(file).ByName([this](auto name) { sound_.Play(name); });
 }
 
 }  // namespace zub

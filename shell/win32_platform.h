@@ -38,6 +38,12 @@ private:
     struct SiblingPath {
         std::string ansi;
         std::wstring unicode;  // empty where the ANSI name is the file's own
+
+        // Calls `call` with the name the file is reached by: a const char* or a const wchar_t*.
+        template <typename Call>
+        auto ByName(Call&& call) const {
+            return unicode.empty() ? call(ansi.c_str()) : call(unicode.c_str());
+        }
     };
     const SiblingPath& PathOf(SiblingFile file);
 
