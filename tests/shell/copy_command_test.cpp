@@ -9,7 +9,7 @@
 #include "shell/handles.h"
 #include "shell/keys.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -246,4 +246,4 @@ TEST_F(ContextMenu, TheReadingCountsWhileTheMenuIsOpenAndCIsTheCopyKey) {
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -20,7 +20,7 @@
 #include "form_fixture.h"
 #include "shell/handles.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 using namespace std::string_literals;
@@ -213,13 +213,13 @@ TEST_F(FaultTable, AProgramPathOver260BytesGivesTheWholeNameOrABoxNamingIt) {
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test
 
 // The replacements pair malloc with free; GCC takes the free in a replaced delete for a mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    if (zub::testing::refusing_large_allocations && size >= (1u << 20)) {
-        ++zub::testing::refused_allocations;
+    if (zub::test::refusing_large_allocations && size >= (1u << 20)) {
+        ++zub::test::refused_allocations;
         throw std::bad_alloc();
     }
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;

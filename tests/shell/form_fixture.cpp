@@ -3,7 +3,7 @@
 #include "core/texts.h"
 #include "shell/handles.h"
 
-namespace zub::testing {
+namespace zub::test {
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -73,4 +73,4 @@ void FormTest::CreateForm(const char* watch_list) {
     PumpFor(std::chrono::milliseconds(50));
 }
 
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -17,7 +17,7 @@
 #include "shell/win32_platform.h"
 #include "tests/support/files.h"
 
-namespace zub::testing {
+namespace zub::test {
 
 using support::ReadFileBytes;
 using support::TempFolder;
@@ -83,4 +83,4 @@ protected:
     std::unique_ptr<TZUBWMain> form;
 };
 
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -13,7 +13,7 @@
 #include "tests/support/process_counters.h"
 #include "zubw_version.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -324,4 +324,4 @@ TEST_F(FormTest, DestroyingTheFormObjectGoesThroughTheFormsOwnDestroyHandling) {
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test
