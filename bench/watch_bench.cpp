@@ -198,7 +198,7 @@ enum class Windows { NoneOpen, FirstOpen, OpenAndClosedInTurn };
 void Tick(benchmark::State& state, std::size_t titles, Windows windows) {
     BenchPlatform platform;
     platform.list_bytes = WatchListOf(titles);
-    testing::FakePanel panel;  // keeps its caption in a std::string, as the program's panel does
+    test::FakePanel panel;  // keeps its caption in a std::string, as the program's panel does
     Stopwatch stopwatch(platform, panel);
     stopwatch.MarkStart();
     stopwatch.LoadWatchList();

@@ -77,14 +77,6 @@ LineEnds FindLineEnds(const char* at, std::uint64_t& cr_carry) {
     return {cr | (lf & ~cr_before), cr & lf_after};
 }
 
-std::string BuiltInFile() {
-    std::string file(texts::kBuiltInTitle1);
-    file += "\r\n";
-    file += texts::kBuiltInTitle2;
-    file += "\r\n";
-    return file;
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> EndTitlesInPlace(char* bytes, std::size_t size) {
@@ -145,14 +137,13 @@ void WatchList::Load(Platform& platform) {
         // Whatever failed once the file was open (in practice, no memory for a large list),
         // the list is taken as one that cannot be opened; its bytes are let go by now.
     }
-    const std::string file = BuiltInFile();
+    const std::string file = BuiltInWatchListFile();
     TakeBuiltInTitles(file);
     switch (platform.CreateNewFile(SiblingFile::WatchList, file)) {
     case WriteOutcome::Written:
         return;
     case WriteOutcome::NotCreated:
-        throw FileError(std::string(texts::kCannotCreateBefore) + platform.FileName(SiblingFile::WatchList) +
-                        std::string(texts::kCannotCreateAfter));
+        throw FileError(CannotCreateMessage(platform.FileName(SiblingFile::WatchList)));
     case WriteOutcome::ShortWrite:
         // A cut-short file would be read as the user's list next time: leave none behind.
         platform.RemoveFile(SiblingFile::WatchList);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/platform.h"
+#include "core/texts.h"
 
 namespace zub {
 
@@ -16,6 +18,17 @@ class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What a missing watch list file is given: the built-in titles, each ended by CR LF.
+inline std::string BuiltInWatchListFile() {
+    return std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
+}
+
+// The message of a watch list file that can be neither opened nor created, naming it:
+// "ﾌｧｲﾙ <path> を作成できません".
+inline std::string CannotCreateMessage(std::string_view path) {
+    return std::string(texts::kCannotCreateBefore) + std::string(path) + std::string(texts::kCannotCreateAfter);
+}
 
 // Ends the titles held in `bytes[0, size)` in place and returns where each begins.
 // CR LF, a lone CR and a lone LF each end a line, and the CR or LF becomes the title's NUL

@@ -65,7 +65,7 @@ std::string NormalisedLines(std::string_view bytes) {
 }
 
 void CheckReadableList(std::string_view bytes) {
-    testing::FakePlatform platform;
+    test::FakePlatform platform;
     const std::string file = platform.FileName(SiblingFile::WatchList);
     platform.files[file] = std::string(bytes);
     WatchList list;
@@ -107,7 +107,7 @@ void CheckBuiltInTitles(std::string_view input) {
     const std::vector<std::string_view> built_in = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
     const std::string built_in_file =
         std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
-    const auto load = [&](testing::FakePlatform& platform, WatchList& list) -> std::string {
+    const auto load = [&](test::FakePlatform& platform, WatchList& list) -> std::string {
         try {
             list.Load(platform);
         } catch (const FileError& error) {
@@ -117,7 +117,7 @@ void CheckBuiltInTitles(std::string_view input) {
     };
 
     {  // missing: the built-in titles are written to it
-        testing::FakePlatform platform;
+        test::FakePlatform platform;
         platform.executable_path = program;
         const std::string file = platform.FileName(SiblingFile::WatchList);
         WatchList list;
@@ -127,7 +127,7 @@ void CheckBuiltInTitles(std::string_view input) {
                 "a missing list is written with the built-in titles", program);
     }
     {  // missing, and the disk takes only part of it: nothing is left behind
-        testing::FakePlatform platform;
+        test::FakePlatform platform;
         platform.executable_path = program;
         platform.disk_space = program.size() % built_in_file.size();
         WatchList list;
@@ -136,7 +136,7 @@ void CheckBuiltInTitles(std::string_view input) {
         Require(platform.files.empty(), "a short write leaves no file", program);
     }
     for (const bool held : {true, false}) {  // there but held open elsewhere, or too large: kept, reported
-        testing::FakePlatform platform;
+        test::FakePlatform platform;
         platform.executable_path = program;
         const std::string file = platform.FileName(SiblingFile::WatchList);
         platform.files[file] = "Mine\r\n";

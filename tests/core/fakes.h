@@ -12,7 +12,7 @@
 #include "core/platform.h"
 #include "core/stopwatch.h"
 
-namespace zub::testing {
+namespace zub::test {
 
 // The calls made on the fakes, in order, when a test hands both fakes the same log.
 using CallLog = std::vector<std::string>;
@@ -102,4 +102,4 @@ private:
     }
 };
 
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -39,7 +39,7 @@ TEST(WatchListFaults, AnExistingFileIsTakenByteForByteAndNeverWritten) {
         {"NUL bytes only", std::string(4096, '\0'), {}},
     };
     for (const auto& c : cases) {
-        testing::FakePlatform platform;
+        test::FakePlatform platform;
         platform.files[kFile] = c.bytes;
         WatchList list;
         EXPECT_NO_THROW(list.Load(platform)) << c.fault;
@@ -51,9 +51,9 @@ TEST(WatchListFaults, AnExistingFileIsTakenByteForByteAndNeverWritten) {
 TEST(WatchListFaults, AMillionEmptyLinesAreAMillionEmptyTitlesAndATickGetsThroughThem) {
     std::string bytes;
     for (int i = 0; i < 1'000'000; ++i) bytes += "\r\n";
-    testing::FakePlatform platform;
+    test::FakePlatform platform;
     platform.files[kFile] = bytes;  // beside the fake's C:\Tools\Timer.exe
-    testing::FakePanel panel;
+    test::FakePanel panel;
     Stopwatch watch(platform, panel);
     watch.LoadWatchList();
     ASSERT_EQ(watch.watch_list().titles().size(), 1'000'000u);

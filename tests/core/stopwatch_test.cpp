@@ -67,8 +67,8 @@ protected:
         stopwatch.Tick();
     }
 
-    testing::FakePlatform platform;
-    testing::FakePanel panel;
+    test::FakePlatform platform;
+    test::FakePanel panel;
     Stopwatch stopwatch{platform, panel};
 };
 
@@ -138,13 +138,13 @@ TEST_F(StopwatchTicks, OneIdleTickBetweenTwoWindowsEndsTheFirstAndStartsTheNext)
 }
 
 TEST_F(StopwatchTicks, EachTickMakesItsCallsInOrder) {
-    testing::CallLog log;
+    test::CallLog log;
     platform.log = &log;
     panel.log = &log;
     TickAfter(100, {});
     TickAfter(100, {"Copy"});
     TickAfter(100, {});
-    EXPECT_EQ(log, (testing::CallLog{
+    EXPECT_EQ(log, (test::CallLog{
                        // idle: the next measurement starts here, on both clocks
                        "search Copy", "search Convert", "colour clBtnFace", "clock", "tick count",
                        // watching: the colour, then the clock for the reading, the font colour, the caption

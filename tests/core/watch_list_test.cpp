@@ -86,7 +86,7 @@ TEST(EndTitlesInPlace, FollowsTheLineEndRulesAndEndsEachTitleWhereItsLineEnds) {
 class WatchListLoad : public ::testing::Test {
 protected:
     const std::string file = "C:\\Tools\\Timer.zub";  // beside the fake's C:\Tools\Timer.exe
-    testing::FakePlatform platform;
+    test::FakePlatform platform;
     WatchList list;
 
     // The message Load reported, or "none".
@@ -163,7 +163,7 @@ TEST_F(WatchListLoad, AShortFallbackWriteLeavesNoFileBehind) {
 }
 
 TEST(WatchListSearch, StopsAtTheFirstOpenWindowInListOrder) {
-    testing::FakePlatform platform;
+    test::FakePlatform platform;
     platform.files["C:\\Tools\\Timer.zub"] = "A\r\nB\r\n\r\nB";
     WatchList list;
     list.Load(platform);

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <future>
 
 namespace zub::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr DWORD kPollMs = 10;
 constexpr UINT kMessageTimeoutMs = 5000;
 
 std::string ModuleFolder() {
@@ -43,17 +40,6 @@ LRESULT CALLBACK TitledWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 }  // namespace
-
-bool WaitUntil(const std::function<bool()>& condition, Duration deadline) {
-    const auto end = Clock::now() + deadline;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= end) return false;
-        ::Sleep(kPollMs);
-    }
-}
-
-// --- Files --------------------------------------------------------------------------------
 
 // --- Windows of other processes -----------------------------------------------------------
 
@@ -290,52 +276,6 @@ bool HoldsFor(const std::function<bool()>& condition, Duration duration) {
         },
         duration);
     return held;
-}
-
-// --- The clipboard ------------------------------------------------------------------------
-
-std::optional<std::string> ClipboardText() {
-    if (!::OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<std::string> text;
-    if (const HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
-            text = std::string(bytes, strnlen(bytes, ::GlobalSize(data)));
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
-bool SetClipboardText(std::string_view text) {
-    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (!block) return false;
-    auto* bytes = static_cast<char*>(::GlobalLock(block));
-    std::copy(text.begin(), text.end(), bytes);
-    bytes[text.size()] = '\0';
-    ::GlobalUnlock(block);
-    if (!::OpenClipboard(nullptr)) {
-        ::GlobalFree(block);
-        return false;
-    }
-    ::EmptyClipboard();
-    const bool set = ::SetClipboardData(CF_TEXT, block) != nullptr;
-    if (!set) ::GlobalFree(block);
-    ::CloseClipboard();
-    return set;
-}
-
-DWORD ClipboardChanges() { return ::GetClipboardSequenceNumber(); }
-
-HeldClipboard::HeldClipboard()
-    : window_(::CreateWindowExA(0, "STATIC", "ZUB Watch e2e clipboard holder", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                nullptr, ::GetModuleHandleA(nullptr), nullptr)) {
-    held_ = window_ && ::OpenClipboard(window_);
-}
-
-HeldClipboard::~HeldClipboard() {
-    if (held_) ::CloseClipboard();
-    if (window_) ::DestroyWindow(window_);
 }
 
 // --- The program --------------------------------------------------------------------------

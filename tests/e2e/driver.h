@@ -3,13 +3,11 @@
 // its windows found by class and process, its reading read with WM_GETTEXT, watched
 // windows opened and closed, and the screen looked at.
 //
-// Everything here waits for conditions with generous deadlines and never judges a time:
-// the machines these tests run on are shared and Wine starts processes slowly.
+// Everything here waits for conditions with generous deadlines and never judges a time.
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,21 +15,27 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/clipboard.h"
 #include "tests/support/files.h"
+#include "tests/support/reading.h"
+#include "tests/support/wait.h"
 
 namespace zub::e2e {
 
-using Duration = std::chrono::milliseconds;
-inline constexpr Duration kDeadline{60'000};
-
-// Polls `condition` until it holds or `deadline` has passed; true when it held.
-bool WaitUntil(const std::function<bool()>& condition, Duration deadline = kDeadline);
-
-// The file helpers are shared with the in-process tests.
+// The waits, files, clipboard and readings are shared with the in-process tests.
+using support::ClipboardChanges;
+using support::ClipboardText;
+using support::Duration;
+using support::HeldClipboard;
 using support::HeldFile;
+using support::IsFrozenReading;
+using support::IsReading;
+using support::kDeadline;
 using support::LastWriteTime;
 using support::ReadFileBytes;
+using support::SetClipboardText;
 using support::TempFolder;
+using support::WaitUntil;
 using support::WriteFileBytes;
 
 // --- Windows of other processes -----------------------------------------------------------
@@ -112,31 +116,6 @@ std::vector<HWND> OpenMenus(DWORD process_id);
 // True when `condition` held at every look for the whole of `duration`: for showing that
 // something does not happen, such as a second menu opening.
 bool HoldsFor(const std::function<bool()>& condition, Duration duration);
-
-// --- The clipboard ------------------------------------------------------------------------
-
-// The clipboard's CF_TEXT, read from this process; nothing when it holds no text or
-// cannot be opened (another program has it open).
-std::optional<std::string> ClipboardText();
-// Replaces the clipboard's contents with this text; false when it cannot be opened.
-bool SetClipboardText(std::string_view text);
-// A number that changes whenever the clipboard's contents change, whoever changes them.
-DWORD ClipboardChanges();
-
-// The clipboard held open by this process, with a hidden window of its own, as another
-// program holding it would: nobody else can open it until this object goes.
-class HeldClipboard {
-public:
-    HeldClipboard();
-    ~HeldClipboard();
-    HeldClipboard(const HeldClipboard&) = delete;
-    HeldClipboard& operator=(const HeldClipboard&) = delete;
-    bool held() const { return held_; }
-
-private:
-    HWND window_ = nullptr;
-    bool held_ = false;
-};
 
 // --- The program --------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
+#include "core/watch_list.h"
 #include "tests/e2e/driver.h"
 
 namespace zub::e2e {
@@ -22,8 +23,7 @@ TEST(ErrorBox, AHeldWatchListIsReportedAndTheBuiltInTitlesAreWatched) {
     EXPECT_EQ(ClassName(::GetWindow(box, GW_OWNER)), "ZUBWApplication");
     EXPECT_EQ(WindowText(box), "ZUB Watch");
     // "ﾌｧｲﾙ <path> を作成できません."
-    EXPECT_EQ(WindowText(::GetDlgItem(box, 0xFFFF)),
-              std::string(texts::kCannotCreateBefore) + file + std::string(texts::kCannotCreateAfter) + ".");
+    EXPECT_EQ(WindowText(::GetDlgItem(box, 0xFFFF)), CannotCreateMessage(file) + ".");
     EXPECT_EQ(held.Read(), "Mine\r\n");
 
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));

@@ -29,12 +29,6 @@ std::string WithoutFirstPeriod(std::string reading) {
 // The whole seconds a reading shows.
 int Seconds(const std::string& reading) { return std::atoi(reading.c_str()); }
 
-// Whole seconds and the frozen marker: "12.".
-bool IsFrozenReading(const std::string& reading) {
-    return reading.size() >= 2 && reading.back() == '.' &&
-           std::all_of(reading.begin(), reading.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 class UserInput : public testing::Test {
 protected:
     // Starts the program, with this watch list when one is given, and waits for its form.

@@ -187,18 +187,7 @@ std::string Kib(const std::optional<long long>& bytes) {
     return bytes ? std::to_string(*bytes / 1024) + " KiB" : std::string("(not answered)");
 }
 
-bool IsFrozen(const std::string& reading) {
-    return reading.size() >= 2 && reading.back() == '.' &&
-           std::all_of(reading.begin(), reading.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 long long Ms(Clock::duration duration) { return std::chrono::duration_cast<milliseconds>(duration).count(); }
-
-// A reading while the window is open: whole seconds and ' ' or '.'.
-bool IsRunning(const std::string& reading) {
-    return reading.size() >= 2 && (reading.back() == ' ' || reading.back() == '.') &&
-           std::all_of(reading.begin(), reading.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // How far a time known to lie in [shortest, longest] ms is from [low, high) ms.
 long long Distance(long long shortest, long long longest, long long low, long long high) {
@@ -206,6 +195,203 @@ long long Distance(long long shortest, long long longest, long long low, long lo
     if (shortest >= high) return shortest - high + 1;
     return 0;
 }
+
+// What one cycle saw: the window was open at least from t1 to t2 and at most from t0 to t3.
+struct Measurement {
+    long long shortest = 0, longest = 0;  // t2 - t1 and t3 - t0, in ms
+    Clock::time_point closed;             // t3
+    bool ended = false;                   // a frozen reading and the idle colour came
+    std::string frozen;                   // the last reading looked at once the window had gone
+    bool seen = false;                    // the program counted ("0 ") while the window was open
+    long long running_error = 0;          // the worst reading while open, in ms off
+    std::string bad_running;              // a reading while open that no measurement shows
+};
+
+// Opens the window for `open_ms`, closes it and waits for the frozen reading; nothing when
+// the window could not be opened.
+std::optional<Measurement> Measure(const ProgramUnderTest& program, const std::string& title, int open_ms) {
+    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE);
+    Measurement m;
+    // While the window is open, each reading once the program has seen it (its first tick
+    // shows "0 ") is checked against the time since the window appeared.
+    Clock::time_point t0, t1;
+    const auto look = [&](bool open) {
+        const auto asked = Clock::now();
+        const auto reading = program.Reading();
+        const auto answered = Clock::now();
+        if (!reading) return std::string();
+        if (!reading->empty() && reading->back() == ' ') m.seen = true;
+        if (open && m.seen) {
+            if (!IsReading(*reading)) {
+                m.bad_running = *reading;
+            } else {
+                const long long half_seconds = 2LL * std::atoll(reading->c_str()) + (reading->back() == '.');
+                m.running_error = std::max(m.running_error, Distance(Ms(asked - t1), Ms(answered - t0),
+                                                                     500 * half_seconds, 500 * half_seconds + 500));
+            }
+        }
+        return *reading;
+    };
+    t0 = Clock::now();
+    TitledWindow watched(title);
+    t1 = Clock::now();
+    if (!watched.handle()) return std::nullopt;
+    WaitUntil(
+        [&] {
+            look(true);
+            return Clock::now() - t1 >= milliseconds(open_ms);
+        },
+        milliseconds(open_ms + 10'000));
+    // Gone as soon as its handle is no longer a window; the thread ends after that.
+    const auto t2 = Clock::now();
+    ::PostMessageA(watched.handle(), WM_CLOSE, 0, 0);
+    WaitUntil([&] { return !::IsWindow(watched.handle()); });
+    m.closed = Clock::now();
+    watched.Close();
+
+    m.ended = WaitUntil([&] {
+        m.frozen = look(false);
+        return IsFrozenReading(m.frozen) && program.PanelBackground() == idle;
+    });
+    m.shortest = Ms(t2 - t1);
+    m.longest = Ms(m.closed - t0);
+    return m;
+}
+
+// A run on one program: its cycles, each checked as it ends, and the summary with the
+// checks of what the program holds.
+class Soak {
+public:
+    Soak(const Options& options, ProgramUnderTest& program, const std::string& title)
+        : options_(options),
+          program_(program),
+          memory_(program),
+          title_(title),
+          random_(options.seed),
+          open_times_(options.open_min, options.open_max),
+          gaps_(options.gap_min, options.gap_max) {
+        std::printf("soak: private memory: %s\n", memory_.source());
+    }
+
+    // One measurement, checked, and what the program holds after it; false when the run
+    // cannot go on.
+    bool Cycle(int cycle) {
+        const int open_ms = open_times_(random_), gap_ms = gaps_(random_);
+        const int failures_before = failures_;
+        const std::string before = program_.Reading().value_or("(no reading)");
+        if (before != last_frozen_) Fail(cycle, "the reading moved between measurements: \"" + last_frozen_ +
+                                                    "\", then \"" + before + "\"");
+        const std::optional<Measurement> measured = Measure(program_, title_, open_ms);
+        if (!measured) {
+            std::printf("soak: cycle %d: the window could not be opened\n", cycle);
+            return false;
+        }
+        const Measurement& m = *measured;
+        long long error = -1;
+        if (!m.ended || !program_.IsRunning()) {
+            Fail(cycle, "no frozen reading: \"" + m.frozen + "\"");
+        } else {
+            const long long seconds = std::atoll(m.frozen.c_str());
+            error = Distance(m.shortest, m.longest, 1000 * seconds, 1000 * seconds + 1000);
+            if (error > worst_error_) worst_error_ = error, worst_cycle_ = cycle;
+            if (error > kToleranceMs)
+                Fail(cycle, "\"" + m.frozen + "\" for a window open " + std::to_string(m.shortest) + "-" +
+                                std::to_string(m.longest) + " ms");
+        }
+        if (!m.bad_running.empty()) Fail(cycle, "the reading \"" + m.bad_running + "\" while the window was open");
+        if (m.running_error > worst_running_error_)
+            worst_running_error_ = m.running_error, worst_running_cycle_ = cycle;
+        if (m.running_error > kToleranceMs)
+            Fail(cycle, "a reading while the window was open was " + std::to_string(m.running_error) +
+                            " ms off the time since it appeared");
+        if (!m.seen) {
+            if (m.shortest >= kSurelySeenMs) Fail(cycle, "the program took no notice of the window");
+            ++unseen_;
+        }
+        last_frozen_ = m.frozen;
+        measurement_failures_ += failures_ != failures_before;
+
+        const auto next = m.closed + milliseconds(gap_ms);
+        if (Clock::now() < next) ::Sleep(static_cast<DWORD>(Ms(next - Clock::now())));
+
+        last_ = Count(program_, memory_);
+        std::printf("cycle %d: open %lld-%lld ms, \"%s\", error %lld ms, while open %lld ms%s | handles %d, "
+                    "GDI %d, windows %d, private %s\n",
+                    cycle, m.shortest, m.longest, m.frozen.c_str(), error, m.running_error, m.seen ? "" : ", not seen",
+                    last_.handles, last_.gdi_objects, last_.windows, Kib(last_.private_bytes).c_str());
+        std::fflush(stdout);
+        if (cycle == options_.leak_from) baseline_ = peak_ = last_;
+        if (cycle > options_.leak_from) {
+            peak_.handles = std::max(peak_.handles, last_.handles);
+            peak_.gdi_objects = std::max(peak_.gdi_objects, last_.gdi_objects);
+            peak_.windows = std::max(peak_.windows, last_.windows);
+            if (last_.private_bytes && peak_.private_bytes)
+                peak_.private_bytes = std::max(*peak_.private_bytes, *last_.private_bytes);
+        }
+        return true;
+    }
+
+    // The checks of what the program holds, its end, and the figures of the run; the exit code.
+    int Summary() {
+        const long long seconds = Ms(Clock::now() - started_) / 1000;
+
+        // Flat: the counts at the end are the ones at the baseline cycle, and memory has not
+        // grown past the allocator's noise.
+        const auto check = [&](const char* what, int at_baseline, int at_end) {
+            if (at_end != at_baseline)
+                Fail(options_.cycles, std::string(what) + " went from " + std::to_string(at_baseline) + " at cycle " +
+                                          std::to_string(options_.leak_from) + " to " + std::to_string(at_end));
+        };
+        check("kernel handles", baseline_.handles, last_.handles);
+        check("GDI objects", baseline_.gdi_objects, last_.gdi_objects);
+        check("windows", baseline_.windows, last_.windows);
+        if (baseline_.private_bytes && last_.private_bytes &&
+            *last_.private_bytes - *baseline_.private_bytes > kMemoryToleranceBytes)
+            Fail(options_.cycles, "private memory grew from " + Kib(baseline_.private_bytes) + " to " +
+                                      Kib(last_.private_bytes));
+
+        if (program_.Close() != 0u) Fail(options_.cycles, "the program did not end by itself");
+
+        std::printf("\n== soak: %d cycles in %lld s, seed %u\n", options_.cycles, seconds, options_.seed);
+        std::printf("measurements: %d, of which %d failed a check (tolerance %d ms)\n", options_.cycles,
+                    measurement_failures_, kToleranceMs);
+        std::printf("worst error: frozen readings %lld ms (cycle %d), readings while open %lld ms (cycle %d); "
+                    "%d short windows not seen while open\n",
+                    worst_error_, worst_cycle_, worst_running_error_, worst_running_cycle_, unseen_);
+        std::printf("%-16s %12s %12s %12s\n", "", ("cycle " + std::to_string(options_.leak_from)).c_str(),
+                    "highest after", "end");
+        std::printf("%-16s %12d %12d %12d\n", "kernel handles", baseline_.handles, peak_.handles, last_.handles);
+        std::printf("%-16s %12d %12d %12d\n", "GDI objects", baseline_.gdi_objects, peak_.gdi_objects,
+                    last_.gdi_objects);
+        std::printf("%-16s %12d %12d %12d\n", "windows", baseline_.windows, peak_.windows, last_.windows);
+        std::printf("%-16s %12s %12s %12s  (tolerance %lld KiB)\n", "private memory",
+                    Kib(baseline_.private_bytes).c_str(), Kib(peak_.private_bytes).c_str(),
+                    Kib(last_.private_bytes).c_str(), kMemoryToleranceBytes / 1024);
+        std::printf("== soak: %s\n", failures_ ? "FAILED" : "passed");
+        return failures_ ? 1 : 0;
+    }
+
+private:
+    void Fail(int cycle, const std::string& what) {
+        ++failures_;
+        std::printf("FAIL cycle %d: %s\n", cycle, what.c_str());
+    }
+
+    const Options& options_;
+    ProgramUnderTest& program_;
+    const PrivateMemory memory_;
+    const std::string title_;
+    std::mt19937 random_;
+    std::uniform_int_distribution<int> open_times_;
+    std::uniform_int_distribution<int> gaps_;
+    const Clock::time_point started_ = Clock::now();
+
+    int failures_ = 0, measurement_failures_ = 0, unseen_ = 0;
+    long long worst_error_ = 0, worst_running_error_ = 0;
+    int worst_cycle_ = 0, worst_running_cycle_ = 0;
+    std::string last_frozen_ = "0.";
+    Holdings baseline_, peak_, last_;
+};
 
 int Run(const Options& options) {
     std::printf("soak: %d cycles, seed %u, open %d-%d ms, gaps %d-%d ms, leak checks from cycle %d\n",
@@ -222,156 +408,10 @@ int Run(const Options& options) {
         std::printf("soak: the program did not start\n");
         return 2;
     }
-    const PrivateMemory memory(program);
-    std::printf("soak: private memory: %s\n", memory.source());
-    const COLORREF idle = ::GetSysColor(COLOR_BTNFACE);
-    std::mt19937 random(options.seed);
-    std::uniform_int_distribution<int> open_times(options.open_min, options.open_max);
-    std::uniform_int_distribution<int> gaps(options.gap_min, options.gap_max);
-
-    int failures = 0, measurement_failures = 0, unseen = 0;
-    long long worst_error = 0, worst_running_error = 0;
-    int worst_cycle = 0, worst_running_cycle = 0;
-    std::string last_frozen = "0.";
-    Holdings baseline, peak, last;
-    const auto started = Clock::now();
-    const auto fail = [&](int cycle, const std::string& what) {
-        ++failures;
-        std::printf("FAIL cycle %d: %s\n", cycle, what.c_str());
-    };
-
-    for (int cycle = 1; cycle <= options.cycles; ++cycle) {
-        const int open_ms = open_times(random), gap_ms = gaps(random);
-        const int failures_before = failures;
-        const std::string before = program.Reading().value_or("(no reading)");
-        if (before != last_frozen) fail(cycle, "the reading moved between measurements: \"" + last_frozen +
-                                                   "\", then \"" + before + "\"");
-
-        // The window is open at least from t1 to t2 and at most from t0 to t3. While it is
-        // open, each reading once the program has seen it (its first tick shows "0 ") is
-        // checked against the time since the window appeared.
-        bool seen = false;
-        long long running_error = 0;
-        std::string bad_running;
-        Clock::time_point t0, t1;
-        const auto look = [&](bool open) {
-            const auto asked = Clock::now();
-            const auto reading = program.Reading();
-            const auto answered = Clock::now();
-            if (!reading) return std::string();
-            if (!reading->empty() && reading->back() == ' ') seen = true;
-            if (open && seen) {
-                if (!IsRunning(*reading)) {
-                    bad_running = *reading;
-                } else {
-                    const long long half_seconds = 2LL * std::atoll(reading->c_str()) + (reading->back() == '.');
-                    running_error = std::max(running_error, Distance(Ms(asked - t1), Ms(answered - t0),
-                                                                     500 * half_seconds, 500 * half_seconds + 500));
-                }
-            }
-            return *reading;
-        };
-        t0 = Clock::now();
-        TitledWindow watched(title);
-        t1 = Clock::now();
-        if (!watched.handle()) {
-            std::printf("soak: cycle %d: the window could not be opened\n", cycle);
-            return 2;
-        }
-        WaitUntil(
-            [&] {
-                look(true);
-                return Clock::now() - t1 >= milliseconds(open_ms);
-            },
-            milliseconds(open_ms + 10'000));
-        // Gone as soon as its handle is no longer a window; the thread ends after that.
-        const auto t2 = Clock::now();
-        ::PostMessageA(watched.handle(), WM_CLOSE, 0, 0);
-        WaitUntil([&] { return !::IsWindow(watched.handle()); });
-        const auto t3 = Clock::now();
-        watched.Close();
-
-        std::string frozen;
-        const bool ended = WaitUntil([&] {
-            frozen = look(false);
-            return IsFrozen(frozen) && program.PanelBackground() == idle;
-        });
-        const long long shortest = Ms(t2 - t1), longest = Ms(t3 - t0);
-        long long error = -1;
-        if (!ended || !program.IsRunning()) {
-            fail(cycle, "no frozen reading: \"" + frozen + "\"");
-        } else {
-            const long long seconds = std::atoll(frozen.c_str());
-            error = Distance(shortest, longest, 1000 * seconds, 1000 * seconds + 1000);
-            if (error > worst_error) worst_error = error, worst_cycle = cycle;
-            if (error > kToleranceMs)
-                fail(cycle, "\"" + frozen + "\" for a window open " + std::to_string(shortest) + "-" +
-                                std::to_string(longest) + " ms");
-        }
-        if (!bad_running.empty()) fail(cycle, "the reading \"" + bad_running + "\" while the window was open");
-        if (running_error > worst_running_error) worst_running_error = running_error, worst_running_cycle = cycle;
-        if (running_error > kToleranceMs)
-            fail(cycle, "a reading while the window was open was " + std::to_string(running_error) +
-                            " ms off the time since it appeared");
-        if (!seen) {
-            if (shortest >= kSurelySeenMs) fail(cycle, "the program took no notice of the window");
-            ++unseen;
-        }
-        last_frozen = frozen;
-        measurement_failures += failures != failures_before;
-
-        const auto next = t3 + milliseconds(gap_ms);
-        if (Clock::now() < next) ::Sleep(static_cast<DWORD>(Ms(next - Clock::now())));
-
-        last = Count(program, memory);
-        std::printf("cycle %d: open %lld-%lld ms, \"%s\", error %lld ms, while open %lld ms%s | handles %d, "
-                    "GDI %d, windows %d, private %s\n",
-                    cycle, shortest, longest, frozen.c_str(), error, running_error, seen ? "" : ", not seen",
-                    last.handles, last.gdi_objects, last.windows, Kib(last.private_bytes).c_str());
-        std::fflush(stdout);
-        if (cycle == options.leak_from) baseline = peak = last;
-        if (cycle > options.leak_from) {
-            peak.handles = std::max(peak.handles, last.handles);
-            peak.gdi_objects = std::max(peak.gdi_objects, last.gdi_objects);
-            peak.windows = std::max(peak.windows, last.windows);
-            if (last.private_bytes && peak.private_bytes)
-                peak.private_bytes = std::max(*peak.private_bytes, *last.private_bytes);
-        }
-    }
-    const long long seconds = Ms(Clock::now() - started) / 1000;
-
-    // Flat: the counts at the end are the ones at the baseline cycle, and memory has not
-    // grown past the allocator's noise.
-    const auto check = [&](const char* what, int at_baseline, int at_end) {
-        if (at_end != at_baseline)
-            fail(options.cycles, std::string(what) + " went from " + std::to_string(at_baseline) + " at cycle " +
-                                     std::to_string(options.leak_from) + " to " + std::to_string(at_end));
-    };
-    check("kernel handles", baseline.handles, last.handles);
-    check("GDI objects", baseline.gdi_objects, last.gdi_objects);
-    check("windows", baseline.windows, last.windows);
-    if (baseline.private_bytes && last.private_bytes &&
-        *last.private_bytes - *baseline.private_bytes > kMemoryToleranceBytes)
-        fail(options.cycles, "private memory grew from " + Kib(baseline.private_bytes) + " to " +
-                                 Kib(last.private_bytes));
-
-    if (program.Close() != 0u) fail(options.cycles, "the program did not end by itself");
-
-    std::printf("\n== soak: %d cycles in %lld s, seed %u\n", options.cycles, seconds, options.seed);
-    std::printf("measurements: %d, of which %d failed a check (tolerance %d ms)\n", options.cycles,
-                measurement_failures, kToleranceMs);
-    std::printf("worst error: frozen readings %lld ms (cycle %d), readings while open %lld ms (cycle %d); "
-                "%d short windows not seen while open\n",
-                worst_error, worst_cycle, worst_running_error, worst_running_cycle, unseen);
-    std::printf("%-16s %12s %12s %12s\n", "", ("cycle " + std::to_string(options.leak_from)).c_str(), "highest after",
-                "end");
-    std::printf("%-16s %12d %12d %12d\n", "kernel handles", baseline.handles, peak.handles, last.handles);
-    std::printf("%-16s %12d %12d %12d\n", "GDI objects", baseline.gdi_objects, peak.gdi_objects, last.gdi_objects);
-    std::printf("%-16s %12d %12d %12d\n", "windows", baseline.windows, peak.windows, last.windows);
-    std::printf("%-16s %12s %12s %12s  (tolerance %lld KiB)\n", "private memory", Kib(baseline.private_bytes).c_str(),
-                Kib(peak.private_bytes).c_str(), Kib(last.private_bytes).c_str(), kMemoryToleranceBytes / 1024);
-    std::printf("== soak: %s\n", failures ? "FAILED" : "passed");
-    return failures ? 1 : 0;
+    Soak soak(options, program, title);
+    for (int cycle = 1; cycle <= options.cycles; ++cycle)
+        if (!soak.Cycle(cycle)) return 2;
+    return soak.Summary();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // still reads and writes only the files truly beside it, and never touches that other folder.
 #include <gtest/gtest.h>
 
-#include "core/texts.h"
+#include "core/watch_list.h"
 #include "tests/e2e/driver.h"
 
 namespace zub::e2e {
@@ -11,8 +11,7 @@ namespace {
 
 using support::ToAnsi;
 
-const std::string kBuiltInList =
-    std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
+const std::string kBuiltInList = BuiltInWatchListFile();
 
 struct FolderName {
     const char* name;

@@ -1,14 +1,13 @@
 // The watch list file beside the program, as a user finds it in the program's folder.
 #include <gtest/gtest.h>
 
-#include "core/texts.h"
+#include "core/watch_list.h"
 #include "tests/e2e/driver.h"
 
 namespace zub::e2e {
 namespace {
 
-const std::string kBuiltInList =
-    std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
+const std::string kBuiltInList = BuiltInWatchListFile();
 
 TEST(WatchListFile, AFirstRunWritesTheBuiltInTitlesThatLaterRunsKeep) {
     ProgramUnderTest program;

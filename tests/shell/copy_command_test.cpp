@@ -8,36 +8,17 @@
 #include "form_fixture.h"
 #include "shell/handles.h"
 #include "shell/keys.h"
+#include "tests/support/clipboard.h"
+#include "tests/support/hidden_window.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 using std::chrono::milliseconds;
-
-std::string ClipboardText() {
-    const OpenedClipboard clipboard(nullptr);
-    if (!clipboard) return "(clipboard busy)";
-    if (const HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        const LockedGlobal locked(data);
-        if (locked.data()) return static_cast<const char*>(locked.data());
-    }
-    return "(no text)";
-}
-
-void SetClipboardText(const char* text) {
-    const OpenedClipboard clipboard(nullptr);
-    ASSERT_TRUE(clipboard);
-    ::EmptyClipboard();
-    UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1));
-    ASSERT_TRUE(block);
-    {
-        const LockedGlobal locked(block.get());
-        ASSERT_TRUE(locked.data());
-        memcpy(locked.data(), text, strlen(text) + 1);
-    }
-    ASSERT_TRUE(::SetClipboardData(CF_TEXT, block.get()));
-    block.release();  // the clipboard's now
-}
+using support::ClipboardText;
+using support::HeldClipboard;
+using support::SetClipboardText;
+using support::WaitUntil;
 
 // Presses a key on the form with exactly these modifiers held (shortcut flags).
 void PressKey(HWND form, WORD key, WORD modifiers) {
@@ -80,9 +61,9 @@ private:
                 ++menus_;
                 if (while_open_) while_open_(menu);
                 if (OpenMenu() == menu) ::PostMessageA(form_, WM_KEYDOWN, VK_ESCAPE, 0);
-                while (OpenMenu() == menu) std::this_thread::sleep_for(milliseconds(5));
+                WaitUntil([&] { return OpenMenu() != menu; });
             }
-            std::this_thread::sleep_for(milliseconds(5));
+            support::Pause();
         }
     }
 
@@ -115,10 +96,10 @@ TEST_F(CopyCommand, CopiesTheReadingWithoutItsFirstPeriod) {
     } cases[] = {{"0.", "0"}, {"37.", "37"}, {"12.", "12"}, {"12 ", "12 "}};
     for (const auto& c : cases) {
         form->Panel1().set_caption(c.reading);
-        SetClipboardText("before");
+        ASSERT_TRUE(SetClipboardText("before"));
         PressKey(form->handle(), 'C', kShortCutCtrl);
         EXPECT_EQ(ClipboardText(), c.copied) << "Ctrl+C on " << c.reading;
-        SetClipboardText("before");
+        ASSERT_TRUE(SetClipboardText("before"));
         PressKey(form->handle(), VK_INSERT, kShortCutCtrl);
         EXPECT_EQ(ClipboardText(), c.copied) << "Ctrl+Insert on " << c.reading;
     }
@@ -127,7 +108,7 @@ TEST_F(CopyCommand, CopiesTheReadingWithoutItsFirstPeriod) {
 TEST_F(CopyCommand, HandsOverAMovableBlockOfTheTextAndItsNulOwnedByTheApplicationWindow) {
     CreateForm();
     form->Panel1().set_caption("37.");
-    SetClipboardText("before");
+    ASSERT_TRUE(SetClipboardText("before"));
     PressKey(form->handle(), 'C', kShortCutCtrl);
     const OpenedClipboard clipboard(nullptr);
     ASSERT_TRUE(clipboard);
@@ -149,7 +130,7 @@ TEST_F(CopyCommand, OtherModifiersDoNotCopy) {
         {VK_INSERT, kShortCutCtrl | kShortCutShift}, {VK_INSERT, kShortCutShift}, {VK_INSERT, kShortCutAlt},
     };
     for (const auto& k : keys) {
-        SetClipboardText("before");
+        ASSERT_TRUE(SetClipboardText("before"));
         PressKey(form->handle(), k.key, k.modifiers);
         EXPECT_EQ(ClipboardText(), "before") << k.key << " with " << k.modifiers;
     }
@@ -157,17 +138,21 @@ TEST_F(CopyCommand, OtherModifiersDoNotCopy) {
 
 TEST_F(CopyCommand, AClipboardHeldElsewhereStaysAsItWas) {
     CreateForm();
-    SetClipboardText("held");
-    std::atomic<bool> opened{false}, release{false};
+    ASSERT_TRUE(SetClipboardText("held"));
+    // Held by another thread: Windows tells holders apart by their thread.
+    enum { kOpening, kHeld, kRefused };
+    std::atomic<int> holding{kOpening};
+    std::atomic<bool> release{false};
     std::thread holder([&] {
-        opened = ::OpenClipboard(nullptr) != FALSE;
-        while (!release) std::this_thread::sleep_for(milliseconds(5));
-        if (opened) ::CloseClipboard();
+        const HeldClipboard held;
+        holding = held.held() ? kHeld : kRefused;
+        WaitUntil([&] { return release.load(); });
     });
-    while (!opened) std::this_thread::sleep_for(milliseconds(5));
-    PressKey(form->handle(), 'C', kShortCutCtrl);
+    WaitUntil([&] { return holding != kOpening; });
+    if (holding == kHeld) PressKey(form->handle(), 'C', kShortCutCtrl);
     release = true;
     holder.join();
+    ASSERT_EQ(holding.load(), kHeld) << "the clipboard could not be held";
     EXPECT_EQ(ClipboardText(), "held");
     EXPECT_TRUE(::IsWindow(form->handle()));
 }
@@ -221,8 +206,8 @@ TEST_F(ContextMenu, OpensOnceForEachWayToIt) {
 TEST_F(ContextMenu, TheReadingCountsWhileTheMenuIsOpenAndCIsTheCopyKey) {
     const std::string title = "Watched while the menu is open " + std::to_string(::GetCurrentProcessId());
     CreateForm((title + "\r\n").c_str());
-    const HWND watched = ::CreateWindowExA(0, "STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                           nullptr, nullptr);
+    const support::UniqueWindow watched = support::HiddenWindow(title);
+    ASSERT_TRUE(watched);
     ASSERT_TRUE(form->IsWatchedWindowOpen());
     std::vector<std::string> readings;
     MenuWatcher watcher(form->handle(), [&](HWND) {
@@ -236,14 +221,13 @@ TEST_F(ContextMenu, TheReadingCountsWhileTheMenuIsOpenAndCIsTheCopyKey) {
         ::PostMessageA(form->handle(), WM_KEYDOWN, 'C', 0);
         ::PostMessageA(form->handle(), WM_CHAR, 'c', 0);
     });
-    SetClipboardText("before");
+    ASSERT_TRUE(SetClipboardText("before"));
     PressKey(form->handle(), VK_F10, kShortCutShift);
     EXPECT_GE(readings.size(), 2u) << "the reading stood still while the menu was open";
-    const std::string copied = ClipboardText();
+    const std::string copied = ClipboardText().value_or("(no text)");
     EXPECT_NE(copied, "before");
     EXPECT_EQ(copied, CopiedReading(form->Panel1().caption()));
-    ::DestroyWindow(watched);
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test

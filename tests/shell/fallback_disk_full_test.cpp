@@ -10,7 +10,7 @@
 #include "form_fixture.h"
 #include "shell/handles.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 // True when a write of 46 bytes to a new file is refused or cut short here.
@@ -46,4 +46,4 @@ TEST_F(FallbackDiskFull, IsReportedAndLeavesNoCutShortFile) {
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -17,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
+#include "core/watch_list.h"
 #include "form_fixture.h"
 #include "shell/handles.h"
+#include "tests/support/hidden_window.h"
+#include "tests/support/reading.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 using namespace std::string_literals;
@@ -40,9 +43,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
-std::string CannotCreateBox(const std::string& path) {
-    return std::string(texts::kCannotCreateBefore) + path + std::string(texts::kCannotCreateAfter) + ".";
-}
+std::string CannotCreateBox(const std::string& path) { return CannotCreateMessage(path) + "."; }
 
 const std::vector<std::string_view> kBuiltInTitles = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
 
@@ -131,8 +132,8 @@ TEST_F(FaultTable, AnExistingWatchListLoadsAsItIsAndIsNeverWritten) {
     // the first search finds it, so a tick stays short however long the list.
     std::string big_title = "Big list " + std::to_string(::GetCurrentProcessId());
     big_title.resize(254, '.');  // 256 bytes a line with its CR LF
-    const HWND big_window = ::CreateWindowExA(0, "STATIC", big_title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr,
-                                              nullptr, nullptr, nullptr);
+    const support::UniqueWindow big_window = support::HiddenWindow(big_title);
+    ASSERT_TRUE(big_window);
     std::string big;
     big.reserve(64 << 20);
     while (big.size() < (64u << 20)) big += big_title + "\r\n";
@@ -172,7 +173,6 @@ TEST_F(FaultTable, AnExistingWatchListLoadsAsItIsAndIsNeverWritten) {
         }
         EXPECT_TRUE(ReadFileBytes(watch_list_file()) == c.bytes) << "the watch list was changed";
     }
-    ::DestroyWindow(big_window);
 }
 
 // A program path over 260 bytes: the program either writes its watch list under the whole
@@ -201,25 +201,26 @@ TEST_F(FaultTable, AProgramPathOver260BytesGivesTheWholeNameOrABoxNamingIt) {
         std::printf("program path of %zu bytes: %s\n", platform.executable_path.size(),
                     written ? "the watch list was written" : "the error box named the whole path");
 
-        const HWND watched = ::CreateWindowExA(0, "STATIC", kBuiltInTitles[0].data(), WS_POPUP, 0, 0, 10, 10,
-                                               nullptr, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clWindow; }));
-        ::DestroyWindow(watched);
+        {
+            const support::UniqueWindow watched = support::HiddenWindow(std::string(kBuiltInTitles[0]));
+            EXPECT_TRUE(watched);
+            EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clWindow; }));
+        }
         EXPECT_TRUE(PumpUntil([&] { return form->Panel1().color() == clBtnFace; }));
-        EXPECT_EQ(form->Panel1().caption().back(), '.');  // frozen
+        EXPECT_TRUE(support::IsFrozenReading(form->Panel1().caption())) << form->Panel1().caption();
         EXPECT_TRUE(ATickRuns());
     }
     ::DeleteFileW(list_w.c_str());
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test
 
 // The replacements pair malloc with free; GCC takes the free in a replaced delete for a mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    if (zub::testing::refusing_large_allocations && size >= (1u << 20)) {
-        ++zub::testing::refused_allocations;
+    if (zub::test::refusing_large_allocations && size >= (1u << 20)) {
+        ++zub::test::refused_allocations;
         throw std::bad_alloc();
     }
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;

@@ -3,24 +3,27 @@
 #include "core/texts.h"
 #include "shell/handles.h"
 
-namespace zub::testing {
+namespace zub::test {
+namespace {
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        MSG message;
-        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) continue;
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+// Handles this thread's messages, then waits up to 10 ms for the next one.
+void PumpMessages() {
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
     }
-    return true;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
 }
 
-void PumpFor(std::chrono::milliseconds duration) {
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, support::Duration limit) {
+    return support::WaitUntil(done, limit, PumpMessages);
+}
+
+void PumpFor(support::Duration duration) {
     PumpUntil([] { return false; }, duration);
 }
 
@@ -37,7 +40,7 @@ ErrorBoxWatcher::ErrorBoxWatcher()
                   }
                   ++boxes_;
                   ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                  while (::IsWindow(box) && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                  support::WaitUntil([&] { return !::IsWindow(box) || stop_; });
               }
               std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
@@ -73,4 +76,4 @@ void FormTest::CreateForm(const char* watch_list) {
     PumpFor(std::chrono::milliseconds(50));
 }
 
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -16,8 +16,9 @@
 #include "shell/Main.h"
 #include "shell/win32_platform.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
-namespace zub::testing {
+namespace zub::test {
 
 using support::ReadFileBytes;
 using support::TempFolder;
@@ -45,10 +46,10 @@ public:
     }
 };
 
-// Handles this thread's messages until `done` answers true or the time is up; a quit
-// message from a closed form is dropped.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
-void PumpFor(std::chrono::milliseconds duration);
+// WaitUntil that handles this thread's messages while it waits, as the form's windows need;
+// a quit message from a closed form is dropped.
+bool PumpUntil(const std::function<bool()>& done, support::Duration limit = support::kDeadline);
+void PumpFor(support::Duration duration);
 
 // A message box captioned "ZUB Watch": its text, read and dismissed from another thread
 // while this one sits in the box's modal loop.
@@ -83,4 +84,4 @@ protected:
     std::unique_ptr<TZUBWMain> form;
 };
 
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -8,6 +8,7 @@
 
 #include "shell/handles.h"
 #include "tests/support/files.h"
+#include "tests/support/hidden_window.h"
 
 namespace zub {
 namespace {
@@ -83,8 +84,7 @@ TEST(OpenedClipboard, HoldsTheClipboardForItsScopeOnly) {
         return opened;
     };
     // Wine tells holders apart by their window, Windows by their thread: this one differs in both.
-    const UniqueHandle<HWND, ::DestroyWindow> owner(
-        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+    const support::UniqueWindow owner = support::HiddenWindow();
     {
         const OpenedClipboard clipboard(owner.get());
         ASSERT_TRUE(clipboard);

@@ -8,12 +8,13 @@
 #include <functional>
 
 #include "core/texts.h"
+#include "core/watch_list.h"
 #include "form_fixture.h"
 #include "shell/handles.h"
 #include "tests/support/process_counters.h"
 #include "zubw_version.h"
 
-namespace zub::testing {
+namespace zub::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -249,8 +250,7 @@ TEST_F(FormTest, ThePanelRepaintsOnlyWhenSomethingShownChanges) {
 
 TEST_F(FormTest, AMissingWatchListIsWrittenAndItsTitlesWatched) {
     CreateForm(nullptr);
-    EXPECT_EQ(ReadFileBytes(watch_list_file()), std::string(texts::kBuiltInTitle1) + "\r\n" +
-                                                    std::string(texts::kBuiltInTitle2) + "\r\n");
+    EXPECT_EQ(ReadFileBytes(watch_list_file()), BuiltInWatchListFile());
     EXPECT_EQ(form->watch_list().titles().size(), 2u);
 }
 
@@ -261,8 +261,7 @@ TEST_F(FormTest, AFailedFallbackWriteIsReportedAndTheProgramRunsOn) {
     ASSERT_TRUE(holder);
     ErrorBoxWatcher boxes;
     CreateForm(nullptr);
-    EXPECT_EQ(boxes.text(), std::string(texts::kCannotCreateBefore) + watch_list_file() +
-                                std::string(texts::kCannotCreateAfter) + ".");
+    EXPECT_EQ(boxes.text(), CannotCreateMessage(watch_list_file()) + ".");
     EXPECT_EQ(form->watch_list().titles().size(), 2u);
     EXPECT_TRUE(::IsWindowVisible(form->handle()));
     EXPECT_NE(form->StartTime(), 0.0);
@@ -324,4 +323,4 @@ TEST_F(FormTest, DestroyingTheFormObjectGoesThroughTheFormsOwnDestroyHandling) {
 }
 
 }  // namespace
-}  // namespace zub::testing
+}  // namespace zub::test

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/texts.h"
 #include "core/watch_list.h"
 #include "shell/handles.h"
 #include "tests/support/files.h"
+#include "tests/support/hidden_window.h"
 
 namespace zub {
 namespace {
@@ -34,8 +34,7 @@ private:
 
 std::string Bytes(const FileBytes& bytes) { return {bytes.data(), bytes.size()}; }
 
-const std::string kBuiltInList =
-    std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
+const std::string kBuiltInList = BuiltInWatchListFile();
 
 TEST(Win32Platform, RunsInTheJapaneseCodePage) {
     ASSERT_EQ(::GetACP(), 932u) << "Wine needs LANG=ja_JP.UTF-8 with the locale generated";
@@ -169,8 +168,7 @@ TEST(Win32PlatformFiles, AFolderTheCodePageCannotNameIsReachedByItsUnicodeName) 
                 refused.Load(platform);
                 ADD_FAILURE() << "a held file was not reported";
             } catch (const FileError& error) {
-                EXPECT_EQ(error.what(), std::string(texts::kCannotCreateBefore) + ansi_folder + "\\Timer.zub" +
-                                            std::string(texts::kCannotCreateAfter));
+                EXPECT_EQ(error.what(), CannotCreateMessage(ansi_folder + "\\Timer.zub"));
             }
         }
         EXPECT_EQ(ReadFileBytes(list), "Mine\r\n");
@@ -184,21 +182,11 @@ TEST(Win32PlatformFiles, AFolderTheCodePageCannotNameIsReachedByItsUnicodeName) 
     }
 }
 
-LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return ::DefWindowProcA(window, message, wparam, lparam);
-}
-
 TEST(Win32PlatformWindows, FindsHiddenTopLevelWindowsByTitleWithoutRegardToCase) {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = PlainWindowProc;
-    window_class.hInstance = ::GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "ZubwPlatformTestWindow";
-    ::RegisterClassA(&window_class);
     const std::string title = "Watched \x82\xA0 Window " + std::to_string(::GetCurrentProcessId());
-    HWND window = ::CreateWindowExA(0, window_class.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
-                                    100, 100, nullptr, nullptr, window_class.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
-    ASSERT_FALSE(::IsWindowVisible(window));
+    support::UniqueWindow window = support::HiddenWindow(title);
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(::IsWindowVisible(window.get()));
 
     Win32Platform platform;
     std::string other_case = title;
@@ -206,7 +194,7 @@ TEST(Win32PlatformWindows, FindsHiddenTopLevelWindowsByTitleWithoutRegardToCase)
     EXPECT_TRUE(platform.TopLevelWindowExists(title.c_str()));
     EXPECT_TRUE(platform.TopLevelWindowExists(other_case.c_str()));
     EXPECT_FALSE(platform.TopLevelWindowExists((title + " ").c_str()));
-    ::DestroyWindow(window);
+    window.reset();
     EXPECT_FALSE(platform.TopLevelWindowExists(title.c_str()));
 }
 

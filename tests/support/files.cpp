@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "tests/support/wait.h"
+
 namespace zub::support {
 namespace {
 
@@ -28,10 +30,8 @@ void RemoveTree(const std::wstring& path) {
             } else {
                 ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
                 // A program that has just ended may still have its image open for a moment.
-                for (int tries = 0; tries < 500; ++tries) {
-                    if (::DeleteFileW(full.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) break;
-                    ::Sleep(10);
-                }
+                WaitUntil([&] { return ::DeleteFileW(full.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND; },
+                          Duration(5000));
             }
         } while (::FindNextFileW(find, &entry));
         ::FindClose(find);
