@@ -1,4 +1,5 @@
-# Building a preset of CMakePresets.json. Sourced by the scripts.
+# Building a preset of CMakePresets.json, and checking what a step left behind. Sourced by
+# the scripts.
 
 # Every build runs this many jobs; ZUB_JOBS sets another number.
 ZUB_JOBS=${ZUB_JOBS:-$(nproc)}
@@ -16,4 +17,9 @@ zub_build() {  # preset [target...]
     for target in "$@"; do
         cmake --build --preset "$preset" -j "$ZUB_JOBS" --target "$target"
     done
+}
+
+# Ends the script with one line when a step did not leave the file it should have.
+zub_require() {  # file what-it-is
+    [ -s "$1" ] || { echo "${0##*/}: no $2: $1 is missing or empty" >&2; exit 1; }
 }
