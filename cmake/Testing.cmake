@@ -1,10 +1,19 @@
 # GoogleTest for every target. The cross builds compile it from the host's sources
-# (the -posix mingw compilers provide its threads); the host uses the installed one.
+# (the -posix mingw compilers provide its threads): ZUB_GTEST_SOURCE_DIR when given, else
+# where Debian's libgtest-dev puts them. The host uses the installed library.
 if(CMAKE_CROSSCOMPILING)
+    # The sources are the host's, outside the toolchain's root.
+    find_path(ZUB_GTEST_SOURCE_DIR NAMES googletest/src/gtest-all.cc
+              PATHS /usr/src/googletest NO_CMAKE_FIND_ROOT_PATH
+              DOC "GoogleTest's sources: the folder that holds googletest/")
+    if(NOT ZUB_GTEST_SOURCE_DIR)
+        message(FATAL_ERROR "GoogleTest's sources not found: install libgtest-dev, or set ZUB_GTEST_SOURCE_DIR "
+                            "to the folder that holds googletest/, or configure with -DZUB_TESTS=OFF")
+    endif()
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_subdirectory(${ZUB_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 else()
     find_package(GTest REQUIRED)
 endif()

@@ -1,8 +1,33 @@
-# Installs what the build and Wine need, when missing. Sourced by the scripts.
+# Installs what the scripts need, when missing, by named group: each script asks for the
+# groups it uses (zub_install build x64 wine). Sourced by the scripts.
+
+# Debian's packages, by what needs them.
+declare -gA ZUB_DEPS=(
+    # Configuring and building any preset (cmake only recommends make).
+    [build]="cmake make"
+    # The two Windows targets.
+    [x64]="g++-mingw-w64-x86-64"
+    [i686]="g++-mingw-w64-i686 binutils-mingw-w64-i686"
+    # Every preset with tests: GoogleTest (the cross builds compile its sources), and Debian's
+    # Python with pefile for the checks of the 32-bit exe.
+    [tests]="libgtest-dev python3 python3-pefile"
+    # The native compiler: the host preset.
+    [host]="g++"
+    # A private Wine session: Wine, a display, a Japanese font and the ja_JP locale.
+    [wine]="wine wine64 xvfb x11-utils locales fonts-ipafont-gothic fonts-wine"
+    # Screenshots: import and convert.
+    [pictures]="imagemagick"
+    [fuzz]="clang libclang-rt-14-dev"
+    [bench]="g++ libbenchmark-dev time"
+    # The release: its time from git, its archive checked by Debian's Python with pefile.
+    [release]="git python3 python3-pefile"
+    # The emulated machine and the making of its disk.
+    [guest]="qemu-system-x86 debootstrap e2fsprogs"
+)
 
 # Installs the named Debian packages that are not installed yet.
 zub_install_packages() {
-    local missing=()
+    local missing=() p
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
@@ -10,6 +35,22 @@ zub_install_packages() {
         echo "== installing: ${missing[*]}"
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+}
+
+# Installs the packages of the named groups of ZUB_DEPS.
+zub_install() {
+    local group packages=() more
+    for group in "$@"; do
+        [ -n "${ZUB_DEPS[$group]:-}" ] || { echo "zub_install: no package group named $group" >&2; return 1; }
+        read -r -a more <<<"${ZUB_DEPS[$group]}"
+        packages+=("${more[@]}")
+    done
+    zub_install_packages "${packages[@]}"
+    # Wine takes the ANSI code page (932) from the Unix locale, which glibc must know.
+    if [[ " $* " == *" wine "* ]] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+        echo "== generating the ja_JP.UTF-8 locale"
+        localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
     fi
 }
 
@@ -25,21 +66,4 @@ zub_release_epoch() {
         }
     fi
     export SOURCE_DATE_EPOCH
-}
-
-# What scripts/package needs: the 32-bit build (its configuration takes GoogleTest's
-# sources) and the exe's checks.
-zub_install_release_deps() {
-    zub_install_packages cmake git g++-mingw-w64-i686 binutils-mingw-w64-i686 libgtest-dev python3 python3-pefile
-}
-
-zub_install_deps() {
-    zub_install_packages cmake g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb \
-        locales fonts-ipafont-gothic fonts-wine x11-utils imagemagick binutils-mingw-w64-i686 python3 python3-pefile \
-        clang libclang-rt-14-dev qemu-system-x86 debootstrap
-    # Wine takes the ANSI code page (932) from the Unix locale, which glibc must know.
-    if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-        echo "== generating the ja_JP.UTF-8 locale"
-        localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-    fi
 }

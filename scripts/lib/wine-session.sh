@@ -1,19 +1,32 @@
 # A private Wine for one run: its own prefix, its own X display and a wineserver that
 # stays up between programs. Sourced by the scripts; ends only what it started. wine64 by
-# default; the emulated machine sets WINEARCH=win32 and ZUB_WINE=wine for a 32-bit prefix,
-# and ZUB_WINE_TEMPLATE to a booted prefix to start from.
+# default; the emulated machine sets WINEARCH=win32 for a 32-bit prefix, and
+# ZUB_WINE_TEMPLATE to a booted prefix to start from.
+
+# Wine's loaders, by path rather than through Debian's `wine`, which picks one by what is
+# installed. This machine's kernel runs no 32-bit code, so its programs run under wine64;
+# the emulated machine's run under the 32-bit loader.
+ZUB_WINE64=/usr/lib/wine/wine64
+ZUB_WINE32=/usr/lib/wine/wine
+
+# The loader of the session's prefix.
+zub_wine() {
+    if [ "${WINEARCH:-}" = win32 ]; then "$ZUB_WINE32" "$@"; else "$ZUB_WINE64" "$@"; fi
+}
+
 zub_wine_start() {
     ZUB_WINE_DIR=$(mktemp -d /tmp/zubw-wine.XXXXXX)
     # No debugger: a program that crashes ends at once, rather than waiting in winedbg.
     export WINEPREFIX="$ZUB_WINE_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
     export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-    local n=90 wine=${ZUB_WINE:-/usr/lib/wine/wine64}
+    local n=90
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     # ZUB_XVFB_ARGS: more for Xvfb, such as -fbdir DIR to keep the screen in a file.
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp ${ZUB_XVFB_ARGS:-} >/dev/null 2>&1 &
     ZUB_XVFB_PID=$!
     export DISPLAY=":$n"
     for _ in $(seq 600); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 || { echo "zub_wine_start: Xvfb gave no display $DISPLAY in 60 s" >&2; return 1; }
     [ -n "${ZUB_WINE_TEMPLATE:-}" ] && cp -a "$ZUB_WINE_TEMPLATE" "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
@@ -22,13 +35,28 @@ zub_wine_start() {
     [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     # Wine has no font named as the program's; the IPA Gothic family stands in for them.
     local key='HKCU\Software\Wine\Fonts\Replacements'
-    "$wine" reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
-    "$wine" reg add "$key" /v "ＭＳ Ｐゴシック" /d "IPAPGothic" /f >/dev/null 2>&1
-    "$wine" reg add "$key" /v "MS Shell Dlg" /d "IPAPGothic" /f >/dev/null 2>&1
+    zub_wine reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
+    zub_wine reg add "$key" /v "ＭＳ Ｐゴシック" /d "IPAPGothic" /f >/dev/null 2>&1
+    zub_wine reg add "$key" /v "MS Shell Dlg" /d "IPAPGothic" /f >/dev/null 2>&1
     # No window manager runs here: without this Wine waits two seconds for one whenever a
     # window is hidden or destroyed.
-    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    zub_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     echo "== Wine prefix $WINEPREFIX on display $DISPLAY"
+}
+
+# Waits until a window of that title is on the session's display, while the process of that
+# pid (when given) runs; one line and a failure after 60 s or when it ended.
+zub_wait_window() {  # title [pid]
+    for _ in $(seq 600); do
+        xwininfo -display "$DISPLAY" -root -tree 2>/dev/null | grep -qF "\"$1\"" && return 0
+        if [ -n "${2:-}" ] && ! kill -0 "$2" 2>/dev/null; then
+            echo "no window \"$1\" on display $DISPLAY: its program (pid $2) ended" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "no window \"$1\" on display $DISPLAY after 60 s" >&2
+    return 1
 }
 
 zub_wine_stop() {
