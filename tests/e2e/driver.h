@@ -33,6 +33,7 @@ using support::IsReading;
 using support::kDeadline;
 using support::LastWriteTime;
 using support::ReadFileBytes;
+using support::ReadingSeconds;
 using support::SetClipboardText;
 using support::TempFolder;
 using support::WaitUntil;

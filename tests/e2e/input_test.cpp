@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,9 +24,6 @@ std::string WithoutFirstPeriod(std::string reading) {
     if (const auto dot = reading.find('.'); dot != std::string::npos) reading.erase(dot, 1);
     return reading;
 }
-
-// The whole seconds a reading shows.
-int Seconds(const std::string& reading) { return std::atoi(reading.c_str()); }
 
 class UserInput : public testing::Test {
 protected:
@@ -156,13 +152,13 @@ TEST_F(UserInput, CopiesTheReadingWhileItCountsAndOnceItIsFrozen) {
             EXPECT_EQ(copied->find('.'), std::string::npos) << *copied;
             log.RecordFor(Duration(330));
         }
-        ASSERT_TRUE(WaitUntil([&] { return Seconds(program_.Reading().value_or("0")) >= 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return ReadingSeconds(program_.Reading().value_or("0")) >= 2; }));
     }
     const COLORREF idle = ::GetSysColor(COLOR_BTNFACE);
     ASSERT_TRUE(WaitUntil([&] { return program_.PanelBackground() == idle; })) << "the measurement did not end";
     frozen = program_.Reading().value_or("");
     ASSERT_TRUE(IsFrozenReading(frozen)) << frozen;
-    EXPECT_GE(Seconds(frozen), 2);
+    EXPECT_GE(ReadingSeconds(frozen), 2);
     EXPECT_EQ(CopiedBy({VK_CONTROL, 'C'}), frozen.substr(0, frozen.size() - 1));
     EXPECT_EQ(CopiedBy({VK_CONTROL, VK_INSERT}), frozen.substr(0, frozen.size() - 1));
     EXPECT_EQ(program_.Reading(), frozen) << "copying changed the reading";

@@ -225,7 +225,7 @@ std::optional<Measurement> Measure(const ProgramUnderTest& program, const std::s
             if (!IsReading(*reading)) {
                 m.bad_running = *reading;
             } else {
-                const long long half_seconds = 2LL * std::atoll(reading->c_str()) + (reading->back() == '.');
+                const long long half_seconds = 2 * ReadingSeconds(*reading) + (reading->back() == '.');
                 m.running_error = std::max(m.running_error, Distance(Ms(asked - t1), Ms(answered - t0),
                                                                      500 * half_seconds, 500 * half_seconds + 500));
             }
@@ -291,7 +291,7 @@ public:
         if (!m.ended || !program_.IsRunning()) {
             Fail(cycle, "no frozen reading: \"" + m.frozen + "\"");
         } else {
-            const long long seconds = std::atoll(m.frozen.c_str());
+            const long long seconds = ReadingSeconds(m.frozen);
             error = Distance(m.shortest, m.longest, 1000 * seconds, 1000 * seconds + 1000);
             if (error > worst_error_) worst_error_ = error, worst_cycle_ = cycle;
             if (error > kToleranceMs)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace zub::support {
@@ -20,5 +22,8 @@ inline bool IsReading(std::string_view reading) {
 
 // A reading in the frozen form "12.", which a measurement ends with.
 inline bool IsFrozenReading(std::string_view reading) { return IsReadingWithMarker(reading, '.'); }
+
+// The whole seconds of a reading: 12 for "12." and "12 ".
+inline long long ReadingSeconds(std::string_view reading) { return std::atoll(std::string(reading).c_str()); }
 
 }  // namespace zub::support
