@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/handles.h"
+
 namespace zub::support {
 
 // A file's bytes, or nothing when it cannot be opened for reading.
@@ -28,15 +30,12 @@ std::optional<ULONGLONG> LastWriteTime(const std::string& path);
 class HeldFile {
 public:
     explicit HeldFile(const std::string& path);
-    ~HeldFile();
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return static_cast<bool>(file_); }
     // The file's bytes, read through this handle.
     std::string Read() const;
 
 private:
-    HANDLE handle_;
+    UniqueFile file_;
 };
 
 // A folder of its own under the temporary folder, removed with everything in it.
