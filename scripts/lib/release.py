@@ -132,12 +132,8 @@ def check(build, dist):
         data = file.read()
     with open(os.path.join(dist, SUMS)) as file:
         sums = file.read()
-    problems = check_archive(data, build, version, sums)
-    for problem in problems:
-        print("%s: %s" % (name, problem))
-    if not problems:
-        print("%s: the tested ZUBW.exe, readmes in Shift-JIS and ASCII with CR LF, %s agrees" % (name, SUMS))
-    return 1 if problems else 0
+    return check_pe.report(name, check_archive(data, build, version, sums),
+                           "the tested ZUBW.exe, readmes in Shift-JIS and ASCII with CR LF, %s agrees" % SUMS)
 
 
 if __name__ == "__main__":

@@ -177,6 +177,15 @@ def check(data, version):
     return problems
 
 
+def report(subject, problems, passed):
+    """Prints each problem, or the one line of what passed; the exit status that follows."""
+    for problem in problems:
+        print("%s: %s" % (subject, problem))
+    if not problems:
+        print("%s: %s" % (subject, passed))
+    return 1 if problems else 0
+
+
 def main(argv):
     args = argv[1:]
     if len(args) != 2:
@@ -185,11 +194,7 @@ def main(argv):
     path, version = args
     with open(path, "rb") as file:
         problems = check(file.read(), version)
-    for problem in problems:
-        print("%s: %s" % (path, problem))
-    if not problems:
-        print("%s: PE32 i386 GUI, known DLLs only, icon, version record and hint of %s" % (path, version))
-    return 1 if problems else 0
+    return report(path, problems, "PE32 i386 GUI, known DLLs only, icon, version record and hint of %s" % version)
 
 
 if __name__ == "__main__":
