@@ -52,6 +52,9 @@ using UniqueGlobal = UniqueHandle<HGLOBAL, ::GlobalFree>;
 using UniqueMenu = UniqueHandle<HMENU, ::DestroyMenu>;
 using UniqueModule = UniqueHandle<HMODULE, ::FreeLibrary>;
 using UniqueFile = UniqueHandle<HANDLE, ::CloseHandle, -1>;  // as CreateFile gives it
+// Drawing off the screen: a DC of CreateCompatibleDC's (not GetDC's) and a bitmap.
+using UniqueDC = UniqueHandle<HDC, ::DeleteDC>;
+using UniqueBitmap = UniqueHandle<HBITMAP, ::DeleteObject>;
 
 // A guard is tied to its scope: neither copied nor moved.
 class ScopeGuard {

@@ -53,7 +53,6 @@ TEST(UniqueFile, FailedOpenIsNoHandleAndTheFileIsFreeOnceItsLastOwnerGoes) {
 }
 
 TEST(SelectedObject, SelectsBackWhatItReplaced) {
-    using UniqueDC = UniqueHandle<HDC, ::DeleteDC>;
     const UniqueDC dc(::CreateCompatibleDC(nullptr));
     const UniqueFont font(::CreateFontA(-20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
     const HGDIOBJ before = ::GetCurrentObject(dc.get(), OBJ_FONT);

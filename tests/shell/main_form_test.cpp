@@ -33,8 +33,6 @@ void SetClientSize(HWND window, int width, int height) {
                    SWP_NOMOVE | SWP_NOZORDER);
 }
 
-using UniqueDC = UniqueHandle<HDC, ::DeleteDC>;
-using UniqueBitmap = UniqueHandle<HBITMAP, ::DeleteObject>;
 
 HBITMAP ScreenBitmap(int width, int height) {
     const HDC screen = ::GetDC(nullptr);
