@@ -58,11 +58,13 @@ public:
     const std::string* made_up_lines = nullptr;
     std::string list_bytes;        // the bytes held here
     bool window_open = false;
-    std::string open_title;  // the one open window, while window_open
+    std::string open_title;  // the one open window, while window_open: by its ANSI title
+    std::u16string open_unicode_title;  // and by its Unicode title
     std::int64_t clock_ms = 10 * 3'600'000;  // moves on one poll period at each reading of either clock
     std::int64_t sounds = 0;
 
     std::string FileName(SiblingFile) override { return "C:\\Tools\\Timer.zub"; }
+    std::u16string UnicodeFileName(SiblingFile) override { return u"C:\\Tools\\Timer.zub"; }
     bool ReadExistingFile(SiblingFile, FileBytes& bytes) override {
         if (!list_path.empty()) return ReadFromDisk(bytes);
         if (made_up_size) {
@@ -78,6 +80,9 @@ public:
     WriteOutcome CreateNewFile(SiblingFile, std::string_view) override { return WriteOutcome::NotCreated; }
     void RemoveFile(SiblingFile) override {}
     bool TopLevelWindowExists(const char* title) override { return window_open && title == open_title; }
+    bool TopLevelWindowExists(const char16_t* title) override {
+        return window_open && title == open_unicode_title;
+    }
     TimeOfDay LocalTime() override {
         clock_ms = (clock_ms + kPollPeriodMs) % kMillisecondsPerDay;
         return {static_cast<int>(clock_ms / 3'600'000), static_cast<int>(clock_ms / 60'000 % 60),

@@ -1,13 +1,16 @@
 // The operating-system services the watch logic needs, handed to it by the shell.
-// Every string is a byte string in the system's ANSI code page; nothing is converted.
+// A `std::string` is a byte string in the system's ANSI code page, a `std::u16string` UTF-16
+// as the Unicode API takes it; the platform converts neither.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zub {
 
@@ -16,6 +19,18 @@ struct TimeOfDay {
     int minute = 0;
     int second = 0;
     int millisecond = 0;
+};
+
+// A failure of a file operation, carrying the message the user is shown: as ANSI bytes, and
+// as UTF-16 for the Unicode API, which shows it on a system of any code page.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& message, std::u16string unicode_message)
+        : std::runtime_error(message), unicode_message_(std::move(unicode_message)) {}
+    const std::u16string& unicode_message() const { return unicode_message_; }
+
+private:
+    std::u16string unicode_message_;
 };
 
 enum class WriteOutcome {
@@ -61,8 +76,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // The file's full name as the ANSI code page shows it, for messages to the user.
+    // The file's full name as the ANSI code page shows it, and as Windows names it, for
+    // messages to the user.
     virtual std::string FileName(SiblingFile file) = 0;
+    virtual std::u16string UnicodeFileName(SiblingFile file) = 0;
     // Opens the file if it exists, with no sharing, and reads it into `bytes`, of which only
     // the bytes actually read are kept. False when it cannot be opened.
     virtual bool ReadExistingFile(SiblingFile file, FileBytes& bytes) = 0;
@@ -71,8 +88,10 @@ public:
     virtual void RemoveFile(SiblingFile file) = 0;
 
     // True when some top-level window, hidden ones included, has this NUL-terminated
-    // title (case-blind).
+    // title (case-blind): ANSI bytes, as a list of the ANSI code page holds them, or UTF-16,
+    // as a Unicode list does.
     virtual bool TopLevelWindowExists(const char* title) = 0;
+    virtual bool TopLevelWindowExists(const char16_t* title) = 0;
     virtual TimeOfDay LocalTime() = 0;
     // Milliseconds counted by the system since it started, whatever the wall clock does;
     // the count wraps to 0 after 2^32 (about 49.7 days).

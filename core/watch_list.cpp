@@ -143,11 +143,12 @@ void WatchList::Load(Platform& platform) {
     case WriteOutcome::Written:
         return;
     case WriteOutcome::NotCreated:
-        throw FileError(CannotCreateMessage(platform.FileName(SiblingFile::WatchList)));
+        throw FileError(CannotCreateMessage(platform.FileName(SiblingFile::WatchList)),
+                        CannotCreateMessage(platform.UnicodeFileName(SiblingFile::WatchList)));
     case WriteOutcome::ShortWrite:
         // A cut-short file would be read as the user's list next time: leave none behind.
         platform.RemoveFile(SiblingFile::WatchList);
-        throw FileError(std::string(texts::kStreamWriteError));
+        throw FileError(std::string(texts::kStreamWriteError), std::u16string(texts::kStreamWriteErrorUtf16));
     }
 }
 

@@ -13,12 +13,6 @@
 
 namespace zub {
 
-// A failure of a file operation, carrying the message (ANSI bytes) the user is shown.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // What a missing watch list file is given: the built-in titles, each ended by CR LF.
 inline std::string BuiltInWatchListFile() {
     return std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
@@ -28,6 +22,10 @@ inline std::string BuiltInWatchListFile() {
 // "ﾌｧｲﾙ <path> を作成できません".
 inline std::string CannotCreateMessage(std::string_view path) {
     return std::string(texts::kCannotCreateBefore) + std::string(path) + std::string(texts::kCannotCreateAfter);
+}
+inline std::u16string CannotCreateMessage(std::u16string_view path) {
+    return std::u16string(texts::kCannotCreateBeforeUtf16) + std::u16string(path) +
+           std::u16string(texts::kCannotCreateAfterUtf16);
 }
 
 // Ends the titles held in `bytes[0, size)` in place and returns where each begins.

@@ -68,7 +68,7 @@ const Win32Platform::SiblingPath& Win32Platform::PathOf(SiblingFile file) {
         const auto is_lead_byte = [](unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; };
         const auto sibling = [&](const char* extension, const wchar_t* unicode_extension) {
             return SiblingPath{SiblingFileName(executable.ansi, extension, is_lead_byte),
-                               by_unicode ? UnicodeSiblingName(executable.unicode, unicode_extension) : L""};
+                               UnicodeSiblingName(executable.unicode, unicode_extension), by_unicode};
         };
         paths_ = {sibling(".zub", L".zub"), sibling(".wav", L".wav")};
     }
@@ -76,6 +76,11 @@ const Win32Platform::SiblingPath& Win32Platform::PathOf(SiblingFile file) {
 }
 
 std::string Win32Platform::FileName(SiblingFile file) { return PathOf(file).ansi; }
+
+std::u16string Win32Platform::UnicodeFileName(SiblingFile file) {
+    const std::wstring& name = PathOf(file).unicode;
+    return {name.begin(), name.end()};
+}
 
 bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
     const UniqueFile handle(
@@ -108,6 +113,11 @@ void Win32Platform::RemoveFile(SiblingFile file) {
 }
 
 bool Win32Platform::TopLevelWindowExists(const char* title) { return ::FindWindowA(nullptr, title) != nullptr; }
+
+bool Win32Platform::TopLevelWindowExists(const char16_t* title) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 code units");
+    return ::FindWindowW(nullptr, reinterpret_cast<const wchar_t*>(title)) != nullptr;
+}
 
 TimeOfDay Win32Platform::LocalTime() {
     SYSTEMTIME now{};

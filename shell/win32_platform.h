@@ -16,10 +16,12 @@ public:
     explicit Win32Platform(SoundPlayer::Loader sound_loader = LoadSystemSoundFunctions) : sound_(sound_loader) {}
 
     std::string FileName(SiblingFile file) override;
+    std::u16string UnicodeFileName(SiblingFile file) override;
     bool ReadExistingFile(SiblingFile file, FileBytes& bytes) override;
     WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) override;
     void RemoveFile(SiblingFile file) override;
     bool TopLevelWindowExists(const char* title) override;
+    bool TopLevelWindowExists(const char16_t* title) override;
     TimeOfDay LocalTime() override;
     std::uint32_t TickCount() override;
     void PlaySoundFile(SiblingFile file) override;
@@ -37,12 +39,13 @@ private:
     // unless the ANSI path names some other file; then it is reached by its Unicode name.
     struct SiblingPath {
         std::string ansi;
-        std::wstring unicode;  // empty where the ANSI name is the file's own
+        std::wstring unicode;
+        bool by_unicode = false;  // the ANSI name is not the file's own
 
         // Calls `call` with the name the file is reached by: a const char* or a const wchar_t*.
         template <typename Call>
         auto ByName(Call&& call) const {
-            return unicode.empty() ? call(ansi.c_str()) : call(unicode.c_str());
+            return by_unicode ? call(unicode.c_str()) : call(ansi.c_str());
         }
     };
     const SiblingPath& PathOf(SiblingFile file);

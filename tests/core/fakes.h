@@ -20,12 +20,15 @@ using CallLog = std::vector<std::string>;
 class FakePlatform : public Platform {
 public:
     std::string executable_path = "C:\\Tools\\Timer.exe";  // the files are named beside it
+    std::u16string unicode_executable_path;  // the same as Windows names it; empty: the ANSI one, widened
     std::map<std::string, std::string> files;
     std::set<std::string> unreadable;            // exist but cannot be opened (held open elsewhere)
     std::size_t disk_space = std::string::npos;  // bytes a new file can take
     std::size_t free_memory = std::string::npos;  // bytes a read can allocate
-    std::set<std::string> open_windows;
-    std::vector<std::string> searched;  // titles asked for, in order
+    std::set<std::string> open_windows;          // titles of the ANSI search
+    std::set<std::u16string> open_unicode_windows;  // titles of the Unicode search
+    std::vector<std::string> searched;  // ANSI titles asked for, in order
+    std::vector<std::u16string> searched_unicode;  // Unicode titles asked for, in order
     std::vector<std::string> played;    // sound files started
     TimeOfDay now;
     std::uint32_t tick = 0;             // the system's tick count
@@ -33,6 +36,16 @@ public:
 
     std::string FileName(SiblingFile file) override {
         return SiblingFileName(executable_path, file == SiblingFile::WatchList ? ".zub" : ".wav", IsCp932LeadByte);
+    }
+    std::u16string UnicodeFileName(SiblingFile file) override {
+        const std::u16string extension = file == SiblingFile::WatchList ? u".zub" : u".wav";
+        if (unicode_executable_path.empty()) {
+            const std::string ansi = FileName(file);
+            return std::u16string(ansi.begin(), ansi.end());  // the tests' ANSI names are ASCII
+        }
+        const std::size_t dot = unicode_executable_path.find_last_of(u".\\:");
+        const bool has_extension = dot != std::u16string::npos && unicode_executable_path[dot] == u'.';
+        return unicode_executable_path.substr(0, has_extension ? dot : std::u16string::npos) + extension;
     }
     bool ReadExistingFile(SiblingFile file, FileBytes& bytes) override {
         const auto found = files.find(FileName(file));
@@ -54,6 +67,11 @@ public:
         searched.push_back(title);
         Note(std::string("search ") + title);
         return open_windows.count(title) != 0;
+    }
+    bool TopLevelWindowExists(const char16_t* title) override {
+        searched_unicode.push_back(title);
+        Note("search unicode #" + std::to_string(searched_unicode.size()));
+        return open_unicode_windows.count(title) != 0;
     }
     TimeOfDay LocalTime() override {
         Note("clock");

@@ -44,6 +44,10 @@ public:
         if (before_search) before_search();
         return Win32Platform::TopLevelWindowExists(title);
     }
+    bool TopLevelWindowExists(const char16_t* title) override {
+        if (before_search) before_search();
+        return Win32Platform::TopLevelWindowExists(title);
+    }
     int sounds_started = 0;
     void PlaySoundFile(SiblingFile file) override {
         ++sounds_started;
