@@ -46,4 +46,10 @@ std::string ErrorBoxText(std::string_view message, const LeadBytePredicate& is_l
     return text;
 }
 
+std::u16string ErrorBoxText(std::u16string_view message) {
+    std::u16string text(message);
+    if (message.empty() || message.back() > u'.') text += u'.';
+    return text;
+}
+
 }  // namespace zub

@@ -21,5 +21,7 @@ std::string SiblingFileName(std::string_view executable_path, std::string_view e
 // The text of an error box: the message with a '.' added unless it already ends in a
 // single-byte character no greater than '.'.
 std::string ErrorBoxText(std::string_view message, const LeadBytePredicate& is_lead_byte);
+// The same for a UTF-16 message, where every character no greater than '.' is one code unit.
+std::u16string ErrorBoxText(std::u16string_view message);
 
 }  // namespace zub

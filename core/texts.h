@@ -9,6 +9,7 @@
 namespace zub::texts {
 
 inline constexpr std::string_view kAppTitle = "ZUB Watch";
+inline constexpr std::u16string_view kAppTitleUtf16 = u"ZUB Watch";
 
 // "H/PC へのｺﾋﾟｰと変換..." and "PC へのｺﾋﾟｰと変換...": the built-in watch list.
 inline constexpr std::string_view kBuiltInTitle1 =

@@ -4,6 +4,7 @@
 
 #include "core/texts.h"
 #include "shell/clipboard.h"
+#include "shell/wide_text.h"
 #include "zubw_version.h"
 
 namespace zub {
@@ -27,7 +28,7 @@ constexpr const char* kPanel1Caption = "0.";
 constexpr int kPanel1FontHeight = -27;
 constexpr UINT kTimer1Interval = kPollPeriodMs;
 constexpr WORD kCopy1ShortCut = kShortCutCtrl | 'C';  // 16451
-constexpr const char* kHint = "ZUB Watch " ZUBW_VERSION_DISPLAY "\r\n(C) 2026 The ZUB Watch developers";
+constexpr const wchar_t* kHint = L"ZUB Watch " ZUBW_VERSION_DISPLAY L"\r\n(C) 2026 The ZUB Watch developers";
 
 }  // namespace
 
@@ -45,7 +46,7 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform, FunctionLooku
 
 void TZUBWMain::LoadForm() {
     // Designed at 96 DPI; laid out at the DPI of the screen it is created on.
-    Create("TZUBWMain", kExStyle, kStyle, texts::kAppTitle.data(),
+    Create(L"TZUBWMain", kExStyle, kStyle, Wide(texts::kAppTitleUtf16).data(),
            {kDesignedPosition.x, kDesignedPosition.y, kDesignedPosition.x, kDesignedPosition.y}, application_.handle());
     dpi_ = scale_.ForWindow(handle());
     const SIZE client{ScaledToDpi(kClientWidth, dpi_), ScaledToDpi(kClientHeight, dpi_)};
@@ -54,7 +55,7 @@ void TZUBWMain::LoadForm() {
     panel1_.on_resize = [this] { Panel1Resize(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();
-    popup_menu1_.Add({std::string(texts::kCopyCaption), kCopy1ShortCut, [this] { Copy1Click(); }});
+    popup_menu1_.Add({std::wstring(Wide(texts::kCopyCaptionUtf16)), kCopy1ShortCut, [this] { Copy1Click(); }});
     Panel1Resize();  // from the first display on, the font follows the panel
 }
 

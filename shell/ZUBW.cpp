@@ -8,7 +8,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
     zub::RestrictDllSearchToSystemFolder();  // before anything can load a DLL by name
-    zub::Application application(zub::texts::kAppTitle);
+    zub::Application application(zub::texts::kAppTitleUtf16);
     zub::Win32Platform platform;
     zub::TZUBWMain form(application, platform);
     zub::ZUBWMain = &form;

@@ -17,7 +17,7 @@ void Hint::OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam) {
     if (tooltip_ || text_.empty()) return;  // once made, the tooltip follows the mouse by itself
     if (!CreateTooltip(window)) return;
     MSG first_move{window, WM_MOUSEMOVE, wparam, lparam, static_cast<DWORD>(::GetMessageTime()), {}};
-    ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&first_move));
+    ::SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&first_move));
 }
 
 bool Hint::CreateTooltip(HWND window) {
@@ -27,20 +27,20 @@ bool Hint::CreateTooltip(HWND window) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     if (!init || !init(&controls)) return false;
 
-    tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0,
-                                 window, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0,
+                                 window, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (!tooltip_) return false;
-    TOOLINFOA tool{};
+    TOOLINFOW tool{};
     // The size comctl32 5 knows (Windows 2000 on, and every later Windows without a manifest
     // naming version 6); it refuses the tool when the size counts the later lpReserved.
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window;
     tool.uId = reinterpret_cast<UINT_PTR>(window);
     tool.lpszText = text_.data();
-    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     // Any width makes the tip honour its line break; this one never wraps it, at any scale.
-    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, SHRT_MAX);
+    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, SHRT_MAX);
     return true;
 }
 

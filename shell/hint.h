@@ -18,14 +18,14 @@ public:
     Hint& operator=(const Hint&) = delete;
     ~Hint();
 
-    void set_text(std::string text) { text_ = std::move(text); }
+    void set_text(std::wstring text) { text_ = std::move(text); }
     // Called for every WM_MOUSEMOVE of `window`.
     void OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam);
 
 private:
     bool CreateTooltip(HWND window);
 
-    std::string text_;
+    std::wstring text_;
     UniqueModule common_controls_;
     // Owned by the window and destroyed with it, which the form's destructor does before its
     // members go, so before common_controls_ is freed. ~Hint destroys it only if it is still there.

@@ -1,6 +1,7 @@
 #include "shell/panel.h"
 
 #include "core/texts.h"
+#include "shell/wide_text.h"
 
 namespace zub {
 
@@ -12,7 +13,7 @@ Panel::Panel(ErrorReporter& errors, std::string_view caption) : Window(errors), 
 
 void Panel::CreateIn(HWND parent, RECT bounds, int font_height) {
     set_font_height(font_height);
-    Create("ZUBWPanel", 0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, caption_.c_str(), bounds, parent,
+    Create(L"ZUBWPanel", 0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WideFromAnsi(caption_).c_str(), bounds, parent,
            CS_HREDRAW | CS_VREDRAW);
 }
 
@@ -44,11 +45,12 @@ void Panel::set_font_color(Color color) {
 
 void Panel::set_font_height(int height) {
     if (height == font_height_ && font_) return;
-    LOGFONTA font{};
+    LOGFONTW font{};
     font.lfHeight = height;
     font.lfCharSet = SHIFTJIS_CHARSET;
-    texts::kReadingFontName.copy(font.lfFaceName, sizeof font.lfFaceName - 1);
-    font_.reset(::CreateFontIndirectA(&font));
+    // By its Japanese name in UTF-16, which names the font on a system of any code page.
+    Wide(texts::kReadingFontNameUtf16).copy(font.lfFaceName, LF_FACESIZE - 1);
+    font_.reset(::CreateFontIndirectW(&font));
     font_height_ = height;
     Invalidate();
 }

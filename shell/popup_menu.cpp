@@ -1,15 +1,17 @@
 #include "shell/popup_menu.h"
 
+#include "shell/wide_text.h"
+
 namespace zub {
 
-void PopupMenu::CreateWindowOfItsOwn() { CreateHidden("ZUBWPopupMenu"); }
+void PopupMenu::CreateWindowOfItsOwn() { CreateHidden(L"ZUBWPopupMenu"); }
 
 void PopupMenu::Add(Item item) {
-    std::string text = item.caption;
-    if (item.shortcut) text += '\t' + ShortCutText(item.shortcut);
+    std::wstring text = item.caption;
+    if (item.shortcut) text += L'\t' + WideFromAnsi(ShortCutText(item.shortcut));
     items_.push_back(std::move(item));
     // Command ids start at 1: TrackPopupMenu answers 0 for "nothing chosen".
-    ::AppendMenuA(menu_.get(), MF_STRING, items_.size(), text.c_str());
+    ::AppendMenuW(menu_.get(), MF_STRING, items_.size(), text.c_str());
 }
 
 bool PopupMenu::RunShortCut(WORD key, WORD modifiers) const {

@@ -21,7 +21,7 @@ public:
     void CreateWindowOfItsOwn();
 
     struct Item {
-        std::string caption;
+        std::wstring caption;
         WORD shortcut = 0;  // see keys.h
         std::function<void()> on_click;
     };

@@ -9,7 +9,7 @@ constexpr UINT_PTR kTimerId = 1;
 
 void Timer::Start(std::function<void()> on_timer) {
     on_timer_ = std::move(on_timer);
-    CreateHidden("ZUBWTimer");
+    CreateHidden(L"ZUBWTimer");
     ::SetTimer(handle(), kTimerId, interval_, nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/ansi_text.h"
 #include "shell/handles.h"
+#include "shell/wide_text.h"
 
 namespace zub {
 namespace {
@@ -30,11 +31,7 @@ std::basic_string<Char> ModuleFileName(GetName get_name) {
 // code page could not name a folder or the file (Windows best-fits "Résumé" to "Resume" and
 // makes Hangul '?'), and the ANSI path leads somewhere else or nowhere.
 bool AnsiNamesTheFile(const std::string& ansi, const std::wstring& unicode) {
-    if (ansi.empty()) return unicode.empty();
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring back(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), back.data(), length);
-    return length > 0 && back == unicode;
+    return WideFromAnsi(ansi) == unicode;
 }
 
 // The sibling-name rule on a Unicode path: UTF-16 has no trail bytes to mind.
@@ -115,8 +112,7 @@ void Win32Platform::RemoveFile(SiblingFile file) {
 bool Win32Platform::TopLevelWindowExists(const char* title) { return ::FindWindowA(nullptr, title) != nullptr; }
 
 bool Win32Platform::TopLevelWindowExists(const char16_t* title) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 code units");
-    return ::FindWindowW(nullptr, reinterpret_cast<const wchar_t*>(title)) != nullptr;
+    return ::FindWindowW(nullptr, Wide(title)) != nullptr;
 }
 
 TimeOfDay Win32Platform::LocalTime() {

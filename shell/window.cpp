@@ -3,7 +3,9 @@
 #include <cassert>
 
 #include "core/ansi_text.h"
+#include "core/platform.h"
 #include "shell/resource.h"
+#include "shell/wide_text.h"
 
 namespace zub {
 
@@ -13,72 +15,80 @@ void Window::Destroy() {
     if (handle_) ::DestroyWindow(handle_);
 }
 
-void Window::Create(const char* class_name, DWORD ex_style, DWORD style, const char* title, RECT bounds,
+void Window::Create(const wchar_t* class_name, DWORD ex_style, DWORD style, const wchar_t* title, RECT bounds,
                     HWND parent, UINT class_style, int background) {
-    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    WNDCLASSEXA window_class{};
-    if (!::GetClassInfoExA(instance, class_name, &window_class)) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    if (!::GetClassInfoExW(instance, class_name, &window_class)) {
         window_class = {};
         window_class.cbSize = sizeof window_class;
         window_class.style = class_style;
         window_class.lpfnWndProc = Procedure;
         window_class.hInstance = instance;
-        window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        window_class.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZUBW));
+        window_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_ZUBW));
         window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
         window_class.lpszClassName = class_name;
-        ::RegisterClassExA(&window_class);
+        ::RegisterClassExW(&window_class);
     }
-    ::CreateWindowExA(ex_style, class_name, title, style, bounds.left, bounds.top, bounds.right - bounds.left,
+    ::CreateWindowExW(ex_style, class_name, title, style, bounds.left, bounds.top, bounds.right - bounds.left,
                       bounds.bottom - bounds.top, parent, nullptr, instance, this);
 }
 
-void Window::CreateHidden(const char* class_name) {
-    Create(class_name, 0, WS_POPUP, "", {0, 0, 0, 0}, nullptr);
+void Window::CreateHidden(const wchar_t* class_name) {
+    Create(class_name, 0, WS_POPUP, L"", {0, 0, 0, 0}, nullptr);
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    return ::DefWindowProcA(handle_, message, wparam, lparam);
+    return ::DefWindowProcW(handle_, message, wparam, lparam);
 }
 
 LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         self->handle_ = window;
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<Window*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self) return ::DefWindowProcA(window, message, wparam, lparam);
+    auto* self = reinterpret_cast<Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcW(window, message, wparam, lparam);
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
-        return ::DefWindowProcA(window, message, wparam, lparam);
+        return ::DefWindowProcW(window, message, wparam, lparam);
     }
     LRESULT result = 0;  // a handler that failed has answered nothing
     ReportingErrors(self->errors_, [&] { result = self->HandleMessage(message, wparam, lparam); });
     return result;
 }
 
-Application::Application(std::string_view title)
-    : Window(static_cast<ErrorReporter&>(*this)), title_(title) {
+Application::Application(std::u16string_view title)
+    : Window(static_cast<ErrorReporter&>(*this)), title_(Wide(title)) {
     // Zero size in the middle of the screen, as it is never meant to be seen.
     const LONG x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-    Create("ZUBWApplication", 0, WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+    Create(L"ZUBWApplication", 0, WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
            title_.c_str(), {x, y, x, y}, nullptr);
 }
 
-void Application::ShowError(std::string_view message) noexcept {
+void Application::ShowError(std::u16string_view message) noexcept {
     try {
-        const std::string text =
-            ErrorBoxText(message, [](unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; });
-        ::MessageBoxA(handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+        const std::u16string text = ErrorBoxText(message);
+        ::MessageBoxW(handle(), Wide(text.c_str()), title_.c_str(), MB_OK | MB_ICONERROR);
     } catch (...) {
-        ::MessageBoxA(handle(), "Out of memory.", title_.c_str(), MB_OK | MB_ICONERROR);
+        ::MessageBoxW(handle(), L"Out of memory.", title_.c_str(), MB_OK | MB_ICONERROR);
     }
 }
 
 void Application::ReportException(const std::exception* error) noexcept {
-    ShowError(error ? error->what() : "Unknown error");
+    try {
+        if (const auto* file_error = dynamic_cast<const FileError*>(error)) {
+            ShowError(file_error->unicode_message());
+        } else {
+            const std::wstring message = WideFromAnsi(error ? error->what() : "Unknown error");
+            ShowError(Utf16(message));
+        }
+    } catch (...) {
+        ShowError(u"Out of memory");
+    }
 }
 
 int Application::Run(int show_command) {
@@ -90,9 +100,9 @@ int Application::Run(int show_command) {
         ShowTaskbarButton();
     }
     MSG message;
-    while (::IsWindow(main_form_) && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (::IsWindow(main_form_) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);
-        ::DispatchMessageA(&message);
+        ::DispatchMessageW(&message);
     }
     return 0;
 }
@@ -117,10 +127,10 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     // A hide from outside is undone once it is over: Wine hides some windows without a
     // position change, so both ways are watched.
     case WM_SHOWWINDOW:
-    case WM_WINDOWPOSCHANGED: ::PostMessageA(handle(), kKeepTheButton, 0, 0); break;
+    case WM_WINDOWPOSCHANGED: ::PostMessageW(handle(), kKeepTheButton, 0, 0); break;
     case kKeepTheButton: KeepTheButton(); return 0;
     case WM_SIZE: OnSize(wparam); break;
-    case WM_CLOSE: if (main_form_) ::PostMessageA(main_form_, WM_CLOSE, 0, 0); return 0;
+    case WM_CLOSE: if (main_form_) ::PostMessageW(main_form_, WM_CLOSE, 0, 0); return 0;
     }
     return Window::HandleMessage(message, wparam, lparam);
 }

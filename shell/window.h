@@ -51,15 +51,16 @@ protected:
     // Destroys the window, if there is one: the first call of every final class's destructor.
     void Destroy();
 
-    // Registers the class when needed and creates the window bound to this object.
-    void Create(const char* class_name, DWORD ex_style, DWORD style, const char* title, RECT bounds,
+    // Registers the class when needed and creates the window bound to this object. The
+    // windows are Unicode ones: their texts show in any script on a system of any code page.
+    void Create(const wchar_t* class_name, DWORD ex_style, DWORD style, const wchar_t* title, RECT bounds,
                 HWND parent, UINT class_style = 0, int background = COLOR_BTNFACE);
     // The window's messages; the default handling for the rest.
     virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
     ErrorReporter& errors() const { return errors_; }
     // A hidden, unowned top-level window with an empty title, for a component's own
     // messages. An empty line of the watch list finds the program by these windows.
-    void CreateHidden(const char* class_name);
+    void CreateHidden(const wchar_t* class_name);
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -73,12 +74,12 @@ private:
 // hides the form while it is minimised.
 class Application final : public ErrorReporter, public Window {
 public:
-    explicit Application(std::string_view title);
+    explicit Application(std::u16string_view title);
     ~Application() override { Destroy(); }
 
-    const std::string& title() const { return title_; }
     // The standard error box: the message with its closing '.', the title, the error icon.
-    void ShowError(std::string_view message) noexcept;
+    // File errors show their UTF-16 message, any other the ANSI one.
+    void ShowError(std::u16string_view message) noexcept;
     void ReportException(const std::exception* error) noexcept override;
 
     // The form whose closing ends the program, and which hides while the program is minimised.
@@ -97,7 +98,7 @@ private:
     void KeepUnseen(WINDOWPOS& position) const;
     void KeepTheButton();
 
-    std::string title_;
+    std::wstring title_;
     HWND main_form_ = nullptr;
 };
 

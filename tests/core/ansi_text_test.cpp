@@ -56,5 +56,18 @@ TEST(ErrorBoxText, AddsAPeriodUnlessTheMessageEndsInASmallSingleByteCharacter) {
     for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message, IsCp932LeadByte), c.shown) << c.message;
 }
 
+// The rule is the same on the UTF-16 messages of the Unicode error box.
+TEST(ErrorBoxText, OfAUnicodeMessageFollowsTheSameRule) {
+    const struct {
+        std::u16string_view message;
+        std::u16string_view shown;
+    } cases[] = {
+        {u"Disk full", u"Disk full."}, {u"Disk full.", u"Disk full."}, {u"Disk full!", u"Disk full!"},
+        {u"(x)/", u"(x)/."},           {u"", u"."},                     {u"エラー", u"エラー."},
+        {u"ｴﾗｰ", u"ｴﾗｰ."},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(ErrorBoxText(c.message) == c.shown);
+}
+
 }  // namespace
 }  // namespace zub

@@ -81,7 +81,7 @@ void FormTest::CloseForm() {
 
 void FormTest::CreateForm(const char* watch_list) {
     if (watch_list) WriteFileBytes(watch_list_file(), watch_list);
-    application = std::make_unique<Application>(texts::kAppTitle);
+    application = std::make_unique<Application>(texts::kAppTitleUtf16);
     form = std::make_unique<TZUBWMain>(*application, platform, lookup);
     application->set_main_form(form->handle());
     ::ShowWindow(application->handle(), SW_SHOWNORMAL);

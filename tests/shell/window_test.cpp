@@ -16,7 +16,7 @@ namespace {
 TEST(WindowLifetime, EachWindowGoesWithItsObject) {
     HWND application_window = nullptr;
     {
-        Application application("Window lifetime");
+        Application application(u"Window lifetime");
         application_window = application.handle();
         std::vector<HWND> windows;
         {
