@@ -70,7 +70,8 @@ def version_forms(version):
 
 
 def hint_first_line(version):
-    return ("ZUB Watch %s\r\n" % version_forms(version)[1]).encode("ascii")
+    """As the exe holds it: UTF-16 for the Unicode API."""
+    return ("ZUB Watch %s\r\n" % version_forms(version)[1]).encode("utf-16-le")
 
 
 def split_version(ms, ls):
@@ -277,7 +278,7 @@ def check(data, version):
     problems += check_version(pe, version)
     problems += check_manifest.check(list(resource(pe, RT_MANIFEST, 1).values()), dotted(version_forms(version)[0]))
     if hint_first_line(version) not in data:
-        problems.append("the hint's first line %r is not in the image" % hint_first_line(version).decode())
+        problems.append("the hint's first line %r is not in the image" % hint_first_line(version).decode("utf-16-le"))
     return problems
 
 

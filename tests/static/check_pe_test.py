@@ -154,7 +154,9 @@ def version_filed_in_english(data, pe):
 
 def hint_of_another_version(data, pe):
     line = check_pe.hint_first_line(VERSION)
-    return data.replace(line, line[:-3] + b"9\r\n")
+    last_digit = "0\r\n".encode("utf-16-le")
+    assert line.endswith(last_digit)
+    return data.replace(line, line[: -len(last_digit)] + "9\r\n".encode("utf-16-le"))
 
 
 def optional_header(pe):
