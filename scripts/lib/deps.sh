@@ -38,6 +38,16 @@ zub_install_packages() {
     fi
 }
 
+# Makes the locales the Wine sessions run in, where glibc does not know them yet.
+zub_make_locales() {
+    local locale
+    for locale in ja_JP en_US; do
+        locale -a 2>/dev/null | grep -qi "^$locale\.utf-\?8\$" && continue
+        echo "== generating the $locale.UTF-8 locale"
+        localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    done
+}
+
 # Installs the packages of the named groups of ZUB_DEPS.
 zub_install() {
     local group packages=() more
@@ -47,11 +57,9 @@ zub_install() {
         packages+=("${more[@]}")
     done
     zub_install_packages "${packages[@]}"
-    # Wine takes the ANSI code page (932) from the Unix locale, which glibc must know.
-    if [[ " $* " == *" wine "* ]] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-        echo "== generating the ja_JP.UTF-8 locale"
-        localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-    fi
+    # Wine takes the ANSI code page from the Unix locale, which glibc must know: Japanese (932)
+    # for every test, and en_US (1252) for the tests of a Western system.
+    if [[ " $* " == *" wine "* ]]; then zub_make_locales; fi
 }
 
 # Debian's interpreter, which sees Debian's python3-* packages whatever else is on the PATH.

@@ -36,7 +36,7 @@ LRESULT CALLBACK TitledWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
         ::PostQuitMessage(0);
         return 0;
     }
-    return ::DefWindowProcA(window, message, wparam, lparam);
+    return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -169,23 +169,23 @@ void MeasureInScreenPixels() {
     if (!::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) ::SetProcessDPIAware();
 }
 
-TitledWindow::TitledWindow(std::string title) {
+TitledWindow::TitledWindow(std::wstring title) {
     std::promise<HWND> opened;
     std::future<HWND> window = opened.get_future();
     thread_ = std::thread([this, title = std::move(title), &opened]() mutable {
-        WNDCLASSA window_class{};
+        WNDCLASSW window_class{};
         window_class.lpfnWndProc = TitledWindowProc;
-        window_class.hInstance = ::GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "ZubwE2eTitledWindow";
-        ::RegisterClassA(&window_class);  // fails harmlessly once it is registered
-        const HWND created = ::CreateWindowExA(0, window_class.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
+        window_class.hInstance = ::GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"ZubwE2eTitledWindow";
+        ::RegisterClassW(&window_class);  // fails harmlessly once it is registered
+        const HWND created = ::CreateWindowExW(0, window_class.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
                                                0, 0, 200, 100, nullptr, nullptr, window_class.hInstance, nullptr);
         opened.set_value(created);
         if (!created) return;
         MSG message;
-        while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
+            ::DispatchMessageW(&message);
         }
     });
     window_ = window.get();

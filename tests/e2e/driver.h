@@ -98,9 +98,11 @@ void MeasureInScreenPixels();
 
 // A hidden top-level window with the given title, such as a watched program shows, on a
 // thread of its own with its own message pump. It is open once the constructor returns.
+// A Unicode window: its title may be in any script, or in the ANSI code page's bytes.
 class TitledWindow {
 public:
-    explicit TitledWindow(std::string title);
+    explicit TitledWindow(std::wstring title);
+    explicit TitledWindow(std::string_view ansi_title) : TitledWindow(support::ToUnicode(ansi_title)) {}
     ~TitledWindow() { Close(); }
     TitledWindow(const TitledWindow&) = delete;
     TitledWindow& operator=(const TitledWindow&) = delete;
@@ -110,7 +112,6 @@ public:
     void Close();
 
 private:
-    void Pump(std::string title);
 
     HWND window_ = nullptr;
     std::thread thread_;

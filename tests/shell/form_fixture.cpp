@@ -34,9 +34,12 @@ ErrorBoxWatcher::ErrorBoxWatcher()
               const HWND box = ::FindWindowA("#32770", texts::kAppTitle.data());
               if (box) {
                   char text[1024] = {};
+                  wchar_t unicode_text[1024] = {};
                   ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                  ::GetDlgItemTextW(box, 0xFFFF, unicode_text, 1024);
                   if (!text_ready_) {
                       text_ = text;
+                      unicode_text_ = unicode_text;
                       text_ready_ = true;
                   }
                   ++boxes_;
@@ -65,6 +68,7 @@ void PressKey(HWND form, WORD key, WORD modifiers) {
 }
 
 std::string ErrorBoxWatcher::text() const { return text_ready_ ? text_ : std::string("(no box)"); }
+std::wstring ErrorBoxWatcher::unicode_text() const { return text_ready_ ? unicode_text_ : std::wstring(L"(no box)"); }
 
 void FormTest::SetUp() { platform.executable_path = folder.File("Timer.exe"); }
 

@@ -71,12 +71,15 @@ public:
     ErrorBoxWatcher();
     ~ErrorBoxWatcher();
     std::string text() const;
+    // The text as the Unicode API reads it, on a system of any code page.
+    std::wstring unicode_text() const;
     int boxes() const { return boxes_; }
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<int> boxes_{0};
     std::string text_;
+    std::wstring unicode_text_;
     mutable std::atomic<bool> text_ready_{false};
     std::thread thread_;
 };

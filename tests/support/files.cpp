@@ -71,6 +71,33 @@ bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
             written == bytes.size());
 }
 
+std::string TextFileOf(std::initializer_list<std::wstring_view> lines, SavedAs encoding) {
+    std::wstring text;
+    for (const std::wstring_view line : lines) (text += line) += L"\r\n";
+    switch (encoding) {
+    case SavedAs::kUtf8:
+    case SavedAs::kUtf8WithMark: {
+        const int size = static_cast<int>(text.size());
+        const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+        return encoding == SavedAs::kUtf8WithMark ? "\xEF\xBB\xBF" + bytes : bytes;
+    }
+    case SavedAs::kUtf16Le:
+    case SavedAs::kUtf16Be: {
+        const bool big_endian = encoding == SavedAs::kUtf16Be;
+        std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const wchar_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+            bytes += big_endian ? high : low;
+            bytes += big_endian ? low : high;
+        }
+        return bytes;
+    }
+    }
+    return {};
+}
+
 std::wstring ToUnicode(std::string_view ansi) {
     const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
     std::wstring unicode(static_cast<std::size_t>(length), L'\0');

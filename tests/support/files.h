@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
 // it, as the system's own A functions give it (best fit: "Résumé" becomes "Resume", Hangul '?').
 std::wstring ToUnicode(std::string_view ansi);
 std::string ToAnsi(std::wstring_view unicode);
+// The encodings Notepad saves a text in (Windows 10 1903 on), and a watch list of these
+// titles saved in one: each line ended by CR LF.
+enum class SavedAs { kUtf8, kUtf8WithMark, kUtf16Le, kUtf16Be };
+std::string TextFileOf(std::initializer_list<std::wstring_view> lines, SavedAs encoding);
+
 // The file's last write time (100 ns units), or nothing when it has no such file.
 std::optional<ULONGLONG> LastWriteTime(const std::string& path);
 

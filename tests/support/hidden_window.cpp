@@ -7,4 +7,9 @@ UniqueWindow HiddenWindow(const std::string& title) {
                                           ::GetModuleHandleA(nullptr), nullptr));
 }
 
+UniqueWindow HiddenWindow(const std::wstring& title) {
+    return UniqueWindow(::CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr));
+}
+
 }  // namespace zub::support

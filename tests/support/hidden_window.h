@@ -15,5 +15,7 @@ using UniqueWindow = UniqueHandle<HWND, ::DestroyWindow>;
 // A hidden top-level window with this title, as a program being watched shows one; it
 // belongs to the calling thread, which destroys it. Null when it could not be made.
 UniqueWindow HiddenWindow(const std::string& title = "");
+// The same with a title in any script: a Unicode window.
+UniqueWindow HiddenWindow(const std::wstring& title);
 
 }  // namespace zub::support
