@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <climits>
+#include <utility>
 
 #include "shell/system_dlls.h"
 
@@ -16,8 +17,19 @@ Hint::~Hint() {
 void Hint::OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam) {
     if (tooltip_ || text_.empty()) return;  // once made, the tooltip follows the mouse by itself
     if (!CreateTooltip(window)) return;
+    ApplyFont();
     MSG first_move{window, WM_MOUSEMOVE, wparam, lparam, static_cast<DWORD>(::GetMessageTime()), {}};
     ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&first_move));
+}
+
+void Hint::set_font(UniqueFont font) {
+    if (!font) return;
+    std::swap(font_, font);
+    ApplyFont();
+}  // the font it replaced is freed here, no longer the tooltip's
+
+void Hint::ApplyFont() const {
+    if (tooltip_ && font_) ::SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
 bool Hint::CreateTooltip(HWND window) {

@@ -19,14 +19,19 @@ public:
     ~Hint();
 
     void set_text(std::string text) { text_ = std::move(text); }
+    // The tip's font, where the form's scale calls for one of its own; null leaves the one the
+    // tooltip takes itself, at the system's scale.
+    void set_font(UniqueFont font);
     // Called for every WM_MOUSEMOVE of `window`.
     void OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam);
 
 private:
     bool CreateTooltip(HWND window);
+    void ApplyFont() const;
 
     std::string text_;
     UniqueModule common_controls_;
+    UniqueFont font_;  // freed only after the tooltip has another, or is gone
     // Owned by the window and destroyed with it, which the form's destructor does before its
     // members go, so before common_controls_ is freed. ~Hint destroys it only if it is still there.
     HWND tooltip_ = nullptr;
