@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "form_fixture.h"
 #include "shell/handles.h"
@@ -124,18 +125,28 @@ TEST_F(ReportedFormTest, IsLaidOutForTheMonitorAtTheCornerNotAtTheDesignedPositi
     EXPECT_EQ(Outer().top, 0);
 }
 
-// Windows' smallest size for a sizeable window, raised above the form's designed width before
-// the form answers, as a large caption font or a theme's wider buttons raise it.
-constexpr LONG kWideMinimumTrackingWidth = 400;
+// Caption buttons this wide make Windows' smallest width for a sizeable window (SM_CXMINTRACK)
+// wider than the form, as a theme's or an accessibility setting's larger buttons do. Set for
+// this session only, and put back.
+class WideCaptionButtons {
+public:
+    WideCaptionButtons() {
+        saved_.cbSize = sizeof saved_;
+        if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved_, &saved_, 0)) return;
+        NONCLIENTMETRICSW wide = saved_;
+        wide.iCaptionWidth = 150;
+        set_ = ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof wide, &wide, 0) != FALSE;
+    }
+    ~WideCaptionButtons() {
+        if (set_) ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
+    }
+    WideCaptionButtons(const WideCaptionButtons&) = delete;
+    WideCaptionButtons& operator=(const WideCaptionButtons&) = delete;
 
-LRESULT CALLBACK RaiseTheMinimumTrackingSize(int code, WPARAM wparam, LPARAM lparam) {
-    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lparam);
-    if (code == HC_ACTION && message->message == WM_GETMINMAXINFO)
-        reinterpret_cast<MINMAXINFO*>(message->lParam)->ptMinTrackSize.x = kWideMinimumTrackingWidth;
-    return ::CallNextHookEx(nullptr, code, wparam, lparam);
-}
-
-using UniqueHook = UniqueHandle<HHOOK, ::UnhookWindowsHookEx>;
+private:
+    NONCLIENTMETRICSW saved_{};
+    bool set_ = false;
+};
 
 TEST_F(ReportedFormTest, HasTheDesignedClientWhateverFrameWindowsDraws) {
     const struct {
@@ -150,10 +161,12 @@ TEST_F(ReportedFormTest, HasTheDesignedClientWhateverFrameWindowsDraws) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         reports.frame_shortfall = c.frame_shortfall;
-        const UniqueHook hook(c.wide_minimum ? ::SetWindowsHookExA(WH_CALLWNDPROC, RaiseTheMinimumTrackingSize,
-                                                                   nullptr, ::GetCurrentThreadId())
-                                             : nullptr);
-        ASSERT_EQ(!!hook, c.wide_minimum);
+        std::optional<WideCaptionButtons> wide_buttons;
+        if (c.wide_minimum) {
+            wide_buttons.emplace();
+            ASSERT_GT(::GetSystemMetrics(SM_CXMINTRACK), 2 * ScaledToDpi(136, ScreenScale::SystemDpi()))
+                << "the caption buttons did not widen the minimum tracking size";
+        }
         CreateForm();
         ExpectDesignedClientAt(form->dpi());
         CloseForm();
