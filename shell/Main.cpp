@@ -161,7 +161,8 @@ void TZUBWMain::SetClientSize(SIZE client) {
     ::GetClientRect(handle(), &given);
     if (given.right == client.cx && given.bottom == client.cy) return;
     ::GetWindowRect(handle(), &outer);
-    SetOuterSize({outer.right - outer.left + client.cx - given.right, outer.bottom - outer.top + client.cy - given.bottom});
+    SetOuterSize({outer.right - outer.left + client.cx - given.right,
+                  outer.bottom - outer.top + client.cy - given.bottom});
 }
 
 // The frame as Windows draws it now, at the form's DPI: the window's rectangle less its client.

@@ -24,9 +24,10 @@ void Hint::OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam) {
 
 void Hint::set_font(UniqueFont font) {
     if (!font) return;
+    // The font replaced is freed on return, once the tooltip has the new one.
     std::swap(font_, font);
     ApplyFont();
-}  // the font it replaced is freed here, no longer the tooltip's
+}
 
 void Hint::ApplyFont() const {
     if (tooltip_ && font_) ::SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);

@@ -19,8 +19,8 @@ public:
     ~Hint();
 
     void set_text(std::string text) { text_ = std::move(text); }
-    // The tip's font, where the form's scale calls for one of its own; null leaves the one the
-    // tooltip takes itself, at the system's scale.
+    // The tip's font, made for the form's scale; null (Windows cannot make one for a scale)
+    // changes nothing, and a tooltip given none keeps its own, of the system's scale.
     void set_font(UniqueFont font);
     // Called for every WM_MOUSEMOVE of `window`.
     void OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam);

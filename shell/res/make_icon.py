@@ -6,7 +6,7 @@ The .ico is written here rather than by Pillow: its writer stores PNG frames, wh
 before Vista cannot draw, or bitmaps without the AND mask that a display without alpha uses.
 Every frame is a 32-bit bitmap with its mask, which Windows 2000 and XP draw. There is no
 256-pixel frame: as a PNG, Windows before Vista cannot draw it and older icon readers fail on
-it; as a bitmap it would add 260 KB for Explorer's largest view alone.
+it; as a bitmap it would add 270 KB for Explorer's largest view alone.
 """
 import math
 import struct
