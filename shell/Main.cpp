@@ -197,9 +197,11 @@ void TZUBWMain::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 // Windows' smallest size for a sizeable window (SM_CXMINTRACK) grows with the caption font and
 // buttons, and can be wider than the form as designed: it would hold the form wider. The
-// form may be as small as its frame, which is all a window of no client is.
+// form may be as small as its frame around no client. That frame is the one Windows says it
+// draws, not the one measured: it is the same in any state of the window, minimised too, and
+// a few pixels off at most, far less than the designed client.
 void TZUBWMain::OnGetMinMaxInfo(MINMAXINFO& limits) const {
-    const SIZE frame = FrameSize();
+    const SIZE frame = scale_.WindowSizeForClient({0, 0}, kStyle, kExStyle, dpi_);
     limits.ptMinTrackSize = {frame.cx, frame.cy};
 }
 
