@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "core/texts.h"
 #include "shell/clipboard.h"
 #include "shell/wide_text.h"
@@ -19,8 +21,10 @@ constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDR
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 // At 96 DPI; the form scales them to the screen's (screen_scale.h).
 constexpr int kClientWidth = 136, kClientHeight = 29;
-// As designed; FormCreate moves the window to the screen's top-left corner before it is shown.
-constexpr POINT kDesignedPosition = {814, 613};
+// Designed at (814, 613) and moved to the screen's top-left corner before it is shown. It is
+// made at that corner instead: laid out for the DPI of the monitor it will be on, which need
+// not be the one at the designed position. FormCreate still moves it to the corner.
+constexpr POINT kScreenCorner = {0, 0};
 // The panel fills the client area and starts at "0.".
 constexpr const char* kPanel1Caption = "0.";
 // The panel's designed font; Panel1Resize replaces it with one as high as the panel before
@@ -47,11 +51,14 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform, FunctionLooku
 void TZUBWMain::LoadForm() {
     // Designed at 96 DPI; laid out at the DPI of the screen it is created on.
     Create(L"TZUBWMain", kExStyle, kStyle, Wide(texts::kAppTitleUtf16).data(),
-           {kDesignedPosition.x, kDesignedPosition.y, kDesignedPosition.x, kDesignedPosition.y}, application_.handle());
+           {kScreenCorner.x, kScreenCorner.y, kScreenCorner.x, kScreenCorner.y}, application_.handle());
     dpi_ = scale_.ForWindow(handle());
-    const SIZE client{ScaledToDpi(kClientWidth, dpi_), ScaledToDpi(kClientHeight, dpi_)};
-    SetOuterSize(scale_.WindowSizeForClient(client, kStyle, kExStyle, dpi_));
-    panel1_.CreateIn(handle(), {0, 0, client.cx, client.cy}, kPanel1FontHeight);
+    SetClientSize({ScaledToDpi(kClientWidth, dpi_), ScaledToDpi(kClientHeight, dpi_)});
+    hint_.set_font(scale_.StatusFont(dpi_));
+    // The panel fills the client area Windows gave, whatever was asked for.
+    RECT client{};
+    ::GetClientRect(handle(), &client);
+    panel1_.CreateIn(handle(), client, kPanel1FontHeight);
     panel1_.on_resize = [this] { Panel1Resize(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();
@@ -69,6 +76,7 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEMOVE: hint_.OnMouseMove(handle(), wparam, lparam); return 0;
     case kWmGetDpiScaledSize: return OnGetDpiScaledSize(static_cast<UINT>(wparam), *reinterpret_cast<SIZE*>(lparam));
     case kWmDpiChanged: OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam)); return 0;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
     }
     return Window::HandleMessage(message, wparam, lparam);
 }
@@ -124,35 +132,78 @@ void TZUBWMain::PopupAtClientOrigin() {
 }
 
 void TZUBWMain::MoveToScreenCorner() {
-    ::SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The corner of what the user sees: on Windows 10 and 11 the window's rectangle holds
+    // invisible resize borders, which stand off the screen's edge. Elsewhere the whole
+    // rectangle is seen.
+    POINT corner = kScreenCorner;
+    RECT outer{}, visible{};
+    ::GetWindowRect(handle(), &outer);
+    if (scale_.VisibleFrame(handle(), visible))
+        corner = {kScreenCorner.x - (visible.left - outer.left), kScreenCorner.y - (visible.top - outer.top)};
+    ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Aware of each monitor's scale, a form moved onto a monitor of another scale is scaled
     // where Windows suggests (OnDpiChanged), which need not be the corner: back to it.
-    RECT outer{};
     ::GetWindowRect(handle(), &outer);
-    if (outer.left != 0 || outer.top != 0)
-        ::SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (outer.left != corner.x || outer.top != corner.y)
+        ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TZUBWMain::SetOuterSize(SIZE size) {
     ::SetWindowPos(handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Windows 10 1703 on, aware of each monitor: before the form moves to a monitor of another
-// scale, the size it will take there. Its client scales with the DPI, as at start-up; the
-// frame is the one Windows draws at the new DPI. The font follows the panel as always.
-LRESULT TZUBWMain::OnGetDpiScaledSize(UINT dpi, SIZE& size) const {
-    RECT client{};
+// The frame Windows draws need not be the one AdjustWindowRectEx(ForDpi) tells: the caption
+// font, the border width, the theme and the legacy metrics Vista on gives an exe of subsystem
+// 5.0 all change it. The client Windows gave is measured, and the outer size corrected once
+// by the difference.
+void TZUBWMain::SetClientSize(SIZE client) {
+    SetOuterSize(scale_.WindowSizeForClient(client, kStyle, kExStyle, dpi_));
+    RECT given{}, outer{};
+    ::GetClientRect(handle(), &given);
+    if (given.right == client.cx && given.bottom == client.cy) return;
+    ::GetWindowRect(handle(), &outer);
+    SetOuterSize({outer.right - outer.left + client.cx - given.right,
+                  outer.bottom - outer.top + client.cy - given.bottom});
+}
+
+// The frame as Windows draws it now, at the form's DPI: the window's rectangle less its client.
+SIZE TZUBWMain::FrameSize() const {
+    RECT outer{}, client{};
+    ::GetWindowRect(handle(), &outer);
     ::GetClientRect(handle(), &client);
-    const SIZE scaled{Rescaled(client.right, dpi_, dpi), Rescaled(client.bottom, dpi_, dpi)};
-    size = scale_.WindowSizeForClient(scaled, kStyle, kExStyle, dpi);
+    return {outer.right - outer.left - client.right, outer.bottom - outer.top - client.bottom};
+}
+
+// Windows 10 1703 on, aware of each monitor: before the form moves to a monitor of another
+// scale, the size it will take there. `size` holds the size it is about to have, which the user
+// may be changing: its client, that size less the frame at the current DPI, scales with the
+// DPI, as at start-up; the frame is the one Windows draws at the new DPI. The font follows the
+// panel as always.
+LRESULT TZUBWMain::OnGetDpiScaledSize(UINT dpi, SIZE& size) const {
+    const SIZE frame = FrameSize();
+    const SIZE client{std::max(0L, size.cx - frame.cx), std::max(0L, size.cy - frame.cy)};
+    size = scale_.WindowSizeForClient({Rescaled(client.cx, dpi_, dpi), Rescaled(client.cy, dpi_, dpi)}, kStyle,
+                                      kExStyle, dpi);
     return TRUE;
 }
 
-// The form has moved to a monitor of another scale: it takes the rectangle Windows suggests.
+// The form has moved to a monitor of another scale: it takes the rectangle Windows suggests,
+// and the hint the font of that scale.
 void TZUBWMain::OnDpiChanged(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
     ::SetWindowPos(handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    hint_.set_font(scale_.StatusFont(dpi_));
+}
+
+// Windows' smallest size for a sizeable window (SM_CXMINTRACK) grows with the caption font and
+// buttons, and can be wider than the form as designed: it would hold the form wider. The
+// form may be as small as its frame around no client. That frame is the one Windows says it
+// draws, not the one measured: it is the same in any state of the window, minimised too, and
+// a few pixels off at most, far less than the designed client.
+void TZUBWMain::OnGetMinMaxInfo(MINMAXINFO& limits) const {
+    const SIZE frame = scale_.WindowSizeForClient({0, 0}, kStyle, kExStyle, dpi_);
+    limits.ptMinTrackSize = {frame.cx, frame.cy};
 }
 
 void TZUBWMain::OnSize() {

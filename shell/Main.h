@@ -49,8 +49,11 @@ private:
     void LoadForm();
     void MoveToScreenCorner();
     void SetOuterSize(SIZE size);
+    void SetClientSize(SIZE client);
+    SIZE FrameSize() const;
     LRESULT OnGetDpiScaledSize(UINT dpi, SIZE& size) const;
     void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnGetMinMaxInfo(MINMAXINFO& limits) const;
     void OnSize();
     void OnKeyDown(WORD key);
     void OnRightButtonUp(LPARAM client_point);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <climits>
+#include <utility>
 
 #include "shell/system_dlls.h"
 
@@ -16,8 +17,20 @@ Hint::~Hint() {
 void Hint::OnMouseMove(HWND window, WPARAM wparam, LPARAM lparam) {
     if (tooltip_ || text_.empty()) return;  // once made, the tooltip follows the mouse by itself
     if (!CreateTooltip(window)) return;
+    ApplyFont();
     MSG first_move{window, WM_MOUSEMOVE, wparam, lparam, static_cast<DWORD>(::GetMessageTime()), {}};
     ::SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&first_move));
+}
+
+void Hint::set_font(UniqueFont font) {
+    if (!font) return;
+    // The font replaced is freed on return, once the tooltip has the new one.
+    std::swap(font_, font);
+    ApplyFont();
+}
+
+void Hint::ApplyFont() const {
+    if (tooltip_ && font_) ::SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
 bool Hint::CreateTooltip(HWND window) {

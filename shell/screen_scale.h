@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "shell/handles.h"
 #include "shell/system_dlls.h"
 
 namespace zub {
@@ -32,10 +33,23 @@ public:
     UINT ForWindow(HWND window) const;
     // The outer size of a window with this client size, style and DPI.
     SIZE WindowSizeForClient(SIZE client, DWORD style, DWORD ex_style, UINT dpi) const;
+    // The part of the window the user sees, in screen coordinates, where Windows tells it
+    // (Vista on, through the desktop window manager): on 10 and 11 it leaves out the invisible
+    // resize borders. False where Windows does not tell it.
+    bool VisibleFrame(HWND window, RECT& visible);
+    // The font of tooltips and status bars at `dpi`, where Windows 10 1607 on can tell it;
+    // null elsewhere.
+    UniqueFont StatusFont(UINT dpi) const;
 
 private:
+    FunctionLookup lookup_;
     UINT(WINAPI* get_dpi_for_window_)(HWND) = nullptr;
     BOOL(WINAPI* adjust_window_rect_ex_for_dpi_)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+    BOOL(WINAPI* system_parameters_info_for_dpi_)(UINT, UINT, void*, UINT, UINT) = nullptr;
+    // Loaded on the first question about the visible frame.
+    bool desktop_window_manager_loaded_ = false;
+    UniqueModule desktop_window_manager_;
+    HRESULT(WINAPI* get_window_attribute_)(HWND, DWORD, void*, DWORD) = nullptr;
 };
 
 }  // namespace zub

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a small stopwatch, at 16 and 32 pixels into ZUBW.ico.
+"""Draws the program's icon, a small stopwatch, into ZUBW.ico at every size Windows asks for
+from 100 to 400 % scaling: 16, 20, 24, 32, 40, 48 and 64 pixels.
 
 The .ico is written here rather than by Pillow: its writer stores PNG frames, which Windows
 before Vista cannot draw, or bitmaps without the AND mask that a display without alpha uses.
+Every frame is a 32-bit bitmap with its mask, which Windows 2000 and XP draw. There is no
+256-pixel frame: as a PNG, Windows before Vista cannot draw it and older icon readers fail on
+it; as a bitmap it would add 270 KB for Explorer's largest view alone.
 """
 import math
 import struct
 import sys
+
+SIZES = (16, 20, 24, 32, 40, 48, 64)
 
 
 def stopwatch(size):
@@ -54,10 +60,10 @@ def dib(size):
 
 
 def main(path):
-    images = [dib(16), dib(32)]
+    images = [dib(size) for size in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for size, image in zip((16, 32), images):
+    for size, image in zip(SIZES, images):
         out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
     with open(path, "wb") as f:

@@ -30,7 +30,8 @@ TEST_F(FormTest, WithoutTheNewerCallsTheProgramStartsMeasuresCopiesAndSounds) {
     asked_for.clear();
     lookup = FindsNothing;
     CreateForm("Watched on an old Windows\r\n");
-    for (const char* call : {"user32.dll!GetDpiForWindow", "user32.dll!AdjustWindowRectExForDpi"})
+    for (const char* call : {"user32.dll!GetDpiForWindow", "user32.dll!AdjustWindowRectExForDpi",
+                             "user32.dll!SystemParametersInfoForDpi", "dwmapi.dll!DwmGetWindowAttribute"})
         EXPECT_NE(std::find(asked_for.begin(), asked_for.end(), call), asked_for.end()) << call << " was not looked up";
 
     RECT outer{}, client{};

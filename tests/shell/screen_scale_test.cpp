@@ -36,15 +36,22 @@ SIZE FramedAt(SIZE client, HWND window, UINT dpi) {
                                              static_cast<DWORD>(::GetWindowLongPtrA(window, GWL_EXSTYLE)), dpi);
 }
 
+SIZE OuterSizeOf(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
 TEST_F(FormTest, FollowsAMoveToAMonitorOfAnotherScale) {
     CreateForm();
     const HWND window = form->handle();
     const UINT to = form->dpi() * 2;
     const RECT before = ClientOf(window);
 
-    // First Windows asks for the size the form will have there: its client scaled with the
-    // DPI, in the frame drawn at the new DPI.
-    SIZE size{};
+    // First Windows asks for the size the form will have there, handing in the size it is
+    // about to have, here the one it has: its client scaled with the DPI, in the frame drawn
+    // at the new DPI.
+    SIZE size = OuterSizeOf(window);
     ASSERT_TRUE(::SendMessageA(window, kWmGetDpiScaledSize, to, reinterpret_cast<LPARAM>(&size)));
     const SIZE expected = FramedAt({before.right * 2, before.bottom * 2}, window, to);
     EXPECT_EQ(size.cx, expected.cx);
@@ -62,6 +69,19 @@ TEST_F(FormTest, FollowsAMoveToAMonitorOfAnotherScale) {
     const RECT client = ClientOf(window), panel = ClientOf(form->Panel1().handle());
     EXPECT_TRUE(::EqualRect(&panel, &client));
     EXPECT_EQ(form->Panel1().font_height(), -panel.bottom);
+}
+
+TEST_F(FormTest, AChangeOfScaleKeepsTheSizeTheUserIsGivingTheForm) {
+    CreateForm();
+    const HWND window = form->handle();
+    const UINT from = form->dpi(), to = from * 2;
+    // Dragged onto a monitor of twice the scale while being made larger: Windows hands in the
+    // size it is about to have, a client of 200 x 40 in the frame of now, not the current one.
+    SIZE pending = FramedAt({200, 40}, window, from);
+    ASSERT_TRUE(::SendMessageA(window, kWmGetDpiScaledSize, to, reinterpret_cast<LPARAM>(&pending)));
+    const SIZE expected = FramedAt({400, 80}, window, to);
+    EXPECT_EQ(pending.cx, expected.cx);
+    EXPECT_EQ(pending.cy, expected.cy);
 }
 
 }  // namespace

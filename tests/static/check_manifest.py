@@ -4,7 +4,10 @@ cannot take, so what it holds must be in a form every XP accepts:
 
 - trustInfo in the asm.v2 namespace (XP refuses it in asm.v1, the manifest's own), asking for
   no elevation (asInvoker), which on Vista and later also means no VirtualStore;
-- no element that declares one namespace twice (XP SP2's csrss crashes on it, KB921337);
+- at most one namespace declaration (xmlns or xmlns:prefix) on any element: before SP3, XP's
+  csrss can crash on a manifest with Vista-era elements unless KB943232 and KB921337 are
+  installed (KB969936), and KB921337 names an element that declares a namespace twice; the
+  stricter rule keeps well clear of it;
 - every Windows from Vista to 11 named as supported;
 - DPI-aware: dpiAware true for Vista on, dpiAwareness PerMonitorV2 then System for Windows 10.
 """
@@ -30,14 +33,10 @@ def tag(namespace, name):
     return "{%s}%s" % (namespace, name)
 
 
-def doubly_declared(text):
-    """The start tags that declare one namespace more than once."""
-    found = []
-    for start in re.findall(r"<[^!?/][^>]*>", text):
-        uris = re.findall(r"""\bxmlns(?::[\w.-]+)?\s*=\s*["']([^"']*)["']""", start)
-        if len(uris) != len(set(uris)):
-            found.append(start)
-    return found
+def multiply_declared(text):
+    """The start tags that declare more than one namespace."""
+    return [start for start in re.findall(r"<[^!?/][^>]*>", text)
+            if len(re.findall(r"""\sxmlns(?::[\w.-]+)?\s*=""", start)) > 1]
 
 
 def check_text(data, version_four):
@@ -47,8 +46,8 @@ def check_text(data, version_four):
         root = ElementTree.fromstring(data)
     except (UnicodeDecodeError, ElementTree.ParseError) as error:
         return ["the manifest is not well-formed UTF-8 XML: %s" % error]
-    problems = ["an element declares one namespace twice, which crashes XP SP2: %s" % start
-                for start in doubly_declared(text)]
+    problems = ["an element declares more than one namespace, which can crash XP before SP3: %s" % start
+                for start in multiply_declared(text)]
     if root.tag != tag(ASM_V1, "assembly") or root.get("manifestVersion") != "1.0":
         problems.append("the root is %s (manifestVersion %s), not an asm.v1 assembly of version 1.0" % (
             root.tag, root.get("manifestVersion")))

@@ -5,7 +5,8 @@ It must be a 32-bit (PE32) i386 GUI program that states Windows 2000 (5.0) as th
 runs on, keeps ASLR and DEP, imports from Windows' known DLLs only and, from them, only functions
 that Windows 2000 SP4 exports (the list in windows_imports.tsv, with where each fact comes from),
 has code that a Pentium Pro runs (x86_floor.py: no MMX or SSE), has a manifest that every
-Windows from XP on takes (check_manifest.py), and carries its icon, its Japanese version record
+Windows from XP on takes (check_manifest.py), and carries its icon at every size Windows asks for (as bitmaps that 2000 and XP draw), its
+Japanese version record
 and its hint, both of the project's version (major.minor.patch, as in CMakeLists.txt).
 
 Usage: check_pe.py ZUBW.exe VERSION   (exit status 1 and one line per fault when it is not so)
@@ -49,7 +50,12 @@ VFT_APP = 1
 VOS__WINDOWS32 = 4
 STRING_TABLE = "041103A4"  # Japanese, code page 932
 TRANSLATION = (0x0411, 932)
-ICON_SIZES = (16, 32)
+# Every size Windows asks for from 100 to 400 % scaling (the caption and the notification area
+# take 16 to 64, the taskbar 24 to 48, Explorer 32 and 48), each a 32-bit bitmap with its mask:
+# a PNG frame is drawn from Vista on only.
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+BITMAPINFOHEADER = struct.Struct("<IiiHH")  # size, width, height (with the mask), planes, bits
 FIXED_STRINGS = {
     "ProductName": "ZUB Watch",
     "FileDescription": "ZUB Watch Application",
@@ -177,6 +183,19 @@ def check_header(pe):
     return problems
 
 
+def icon_image_problems(image, size):
+    """A frame that Windows 2000 and XP draw: a 32-bit bitmap of `size` pixels with its mask."""
+    if image.startswith(PNG_SIGNATURE):
+        return ["the %d px icon image is a PNG, which Windows before Vista cannot draw" % size]
+    if len(image) < BITMAPINFOHEADER.size:
+        return ["the %d px icon image is %d bytes, too short for a bitmap" % (size, len(image))]
+    header, width, height, _, bits = BITMAPINFOHEADER.unpack_from(image)
+    if (header, width, height, bits) != (40, size, 2 * size, 32):
+        return ["the %d px icon image is not a 32-bit bitmap of that size with its mask "
+                "(header %d bytes, %d x %d, %d bits)" % (size, header, width, height, bits)]
+    return []
+
+
 def check_icon(pe):
     groups = resource(pe, RT_GROUP_ICON, 1)
     if not groups:
@@ -188,8 +207,11 @@ def check_icon(pe):
         for i in range(count):
             width, height, _, _, _, _, _, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
             sizes.add((width or 256, height or 256))
-            if not resource(pe, RT_ICON, icon_id):
+            images = resource(pe, RT_ICON, icon_id)
+            if not images:
                 problems.append("icon group 1 names image %d, which is missing" % icon_id)
+            for image in images.values():
+                problems += icon_image_problems(image, width or 256)
         if kind != 1:
             problems.append("icon group 1 is not an icon group (type %d)" % kind)
         for size in ICON_SIZES:
@@ -300,8 +322,10 @@ def main(argv):
     with open(path, "rb") as file:
         problems = check(file.read(), version)
     return report(path, problems, "PE32 i386 GUI for Windows %s (%s) with ASLR and DEP, imports from known DLLs "
-                                  "only and none newer than Windows %s, code for a Pentium Pro, manifest, icon, version "
-                                  "record and hint of %s" % (FLOOR, dotted(HEADER_VERSION), FLOOR, version))
+                                  "only and none newer than Windows %s, code for a Pentium Pro, manifest, icon at %s px, "
+                                  "version record and hint of %s" % (
+                                      FLOOR, dotted(HEADER_VERSION), FLOOR,
+                                      ", ".join(map(str, ICON_SIZES)), version))
 
 
 if __name__ == "__main__":

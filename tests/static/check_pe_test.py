@@ -131,6 +131,22 @@ def icon_group_entry(size, new_size):
     return fault
 
 
+def icon_image_made_png(size):
+    """The image of `size` pixels begins as a PNG does, as an editor saving frames compressed writes it."""
+    def fault(data, pe):
+        group = next(iter(check_pe.resource(pe, check_pe.RT_GROUP_ICON, 1).values()))
+        count = struct.unpack_from("<H", group, 4)[0]
+        for i in range(count):
+            width, _, _, _, _, _, _, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            if width == size:
+                image = next(iter(check_pe.resource(pe, check_pe.RT_ICON, icon_id).values()))
+                at = data.find(image)
+                data[at:at + len(check_pe.PNG_SIGNATURE)] = check_pe.PNG_SIGNATURE
+                return data
+        raise AssertionError("no %d px image to change" % size)
+    return fault
+
+
 def us_english_translation(data, pe):
     at = data.find(struct.pack("<HH", 0x411, 932), data.find(utf16("Translation")))
     assert at > 0, "no 0411/932 translation to change"
@@ -196,6 +212,11 @@ FAULTS = [
     ("a popcnt", instruction_replaced(b"\xf3\x0f\xb8\xc0"), "code uses bit-manipulation"),  # popcnt %eax,%eax
     ("no 32 px icon", icon_group_entry(32, 48), "no 32 x 32 image"),
     ("no 16 px icon", icon_group_entry(16, 24), "no 16 x 16 image"),
+] + [
+    ("no %d px icon" % size, icon_group_entry(size, 128), "no %d x %d image" % (size, size))
+    for size in (20, 24, 40, 48, 64)
+] + [
+    ("a PNG icon frame", icon_image_made_png(48), "the 48 px icon image is a PNG"),
     ("version record filed in US English", version_filed_in_english, "not Japanese"),
     ("no manifest", no_manifest, "0 manifests with id 1"),
     ("US English string table", replace_all(utf16("041103A4"), utf16("040904B0")), "no string table 041103A4"),
@@ -274,7 +295,10 @@ MANIFEST_FAULTS = [
     ("trustInfo in the manifest's own namespace, which XP refuses", TRUST_V2, "<trustInfo>", "XP refuses"),
     ("a namespace declared twice on one element (KB921337)", TRUST_V2,
      '<trustInfo xmlns="urn:schemas-microsoft-com:asm.v2" xmlns:v2="urn:schemas-microsoft-com:asm.v2">',
-     "declares one namespace twice"),
+     "declares more than one namespace"),
+    ("two namespaces declared on one element", TRUST_V2,
+     '<trustInfo xmlns="urn:schemas-microsoft-com:asm.v2" xmlns:asmv3="urn:schemas-microsoft-com:asm.v3">',
+     "declares more than one namespace"),
     ("elevation asked for", 'level="asInvoker"', 'level="requireAdministrator"', "not asInvoker"),
     ("uiAccess asked for", 'uiAccess="false"', 'uiAccess="true"', "not asInvoker"),
     ("Windows 10 not named", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "{00000000-0000-0000-0000-000000000000}",
