@@ -77,6 +77,11 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kWmGetDpiScaledSize: return OnGetDpiScaledSize(static_cast<UINT>(wparam), *reinterpret_cast<SIZE*>(lparam));
     case kWmDpiChanged: OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam)); return 0;
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
+    case WM_WINDOWPOSCHANGED: {  // after the default handling has told the window its new place
+        const LRESULT result = Window::HandleMessage(message, wparam, lparam);
+        OnWindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(lparam));
+        return result;
+    }
     }
     return Window::HandleMessage(message, wparam, lparam);
 }
@@ -146,6 +151,14 @@ void TZUBWMain::MoveToScreenCorner() {
     ::GetWindowRect(handle(), &outer);
     if (outer.left != corner.x || outer.top != corner.y)
         ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The desktop window manager tells the visible frame of a window only once it is shown
+// (before, its plain rectangle): at the first show the form stands flush with the corner again.
+void TZUBWMain::OnWindowPosChanged(const WINDOWPOS& position) {
+    if (!(position.flags & SWP_SHOWWINDOW) || shown_) return;
+    shown_ = true;
+    if (!::IsZoomed(handle())) MoveToScreenCorner();
 }
 
 void TZUBWMain::SetOuterSize(SIZE size) {

@@ -54,6 +54,7 @@ private:
     LRESULT OnGetDpiScaledSize(UINT dpi, SIZE& size) const;
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnGetMinMaxInfo(MINMAXINFO& limits) const;
+    void OnWindowPosChanged(const WINDOWPOS& position);
     void OnSize();
     void OnKeyDown(WORD key);
     void OnRightButtonUp(LPARAM client_point);
@@ -62,6 +63,7 @@ private:
     Application& application_;
     ScreenScale scale_;
     UINT dpi_ = kDesignDpi;
+    bool shown_ = false;
     Panel panel1_;
     Timer timer1_;
     PopupMenu popup_menu1_;

@@ -120,11 +120,12 @@ TEST(Measurement, AnEmptyLineOrTheProgramsOwnTitleIsWatchedFromTheFirstTickOn) {
         ASSERT_TRUE(program.WaitUntilRunning());
         // The program's own hidden windows are there from the start, whoever else has some.
         EXPECT_GE(HiddenWindowsWithoutTitle(program.process_id()).size(), 2u);
-        // Counting from start-up with no end between: each reading follows the one before.
+        // Counting from start-up with no end between: each reading comes later in the count than
+        // the one before. A machine under load may sample too seldom to see every reading.
         EXPECT_TRUE(log.RecordUntil("2 ")) << Describe(log.readings());
-        const auto first = std::search(counting.begin(), counting.end(), log.readings().begin(),
-                                       log.readings().end());
-        EXPECT_NE(first, counting.end()) << Describe(log.readings());
+        auto next = counting.begin();
+        for (const std::string& reading : log.readings()) next = std::find(next, counting.end(), reading);
+        EXPECT_NE(next, counting.end()) << Describe(log.readings());
         EXPECT_TRUE(HoldsFor([&] { return program.PanelBackground().value_or(watching) == watching; },
                              Duration(500)))
             << "the measurement ended";

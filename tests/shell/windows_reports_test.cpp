@@ -29,6 +29,7 @@ struct Reports {
     bool has_visible_frame = false;
     RECT invisible_borders{};
     HRESULT visible_frame_result = S_OK;
+    bool borders_once_shown = false;  // before the window is first shown, its plain rectangle
     // SystemParametersInfoForDpi: a status font of this height at 96 DPI, scaled.
     int status_font_height = 0;
 };
@@ -53,6 +54,10 @@ HRESULT WINAPI FakeDwmGetWindowAttribute(HWND window, DWORD attribute, void* val
     if (attribute != 9 || size != sizeof(RECT)) return E_INVALIDARG;  // DWMWA_EXTENDED_FRAME_BOUNDS
     RECT visible{};
     ::GetWindowRect(window, &visible);
+    if (reports.borders_once_shown && !::IsWindowVisible(window)) {
+        std::memcpy(value, &visible, sizeof visible);
+        return S_OK;
+    }
     visible.left += reports.invisible_borders.left;
     visible.top += reports.invisible_borders.top;
     visible.right -= reports.invisible_borders.right;
@@ -178,18 +183,21 @@ TEST_F(ReportedFormTest, StandsFlushWithTheCornerAsTheUserSeesIt) {
         const char* windows;
         HRESULT result;
         RECT invisible_borders;
+        bool borders_once_shown;
         POINT expected;
     } cases[] = {
-        {"10 and 11: invisible borders left, right and below", S_OK, {7, 0, 7, 7}, {-7, 0}},
-        {"no desktop window manager, or Wine: the call fails", E_FAIL, {7, 0, 7, 7}, {0, 0}},
-        {"a success other than S_OK", S_FALSE, {7, 0, 7, 7}, {0, 0}},
-        {"a rectangle wider than the window, in other units", S_OK, {-3, 0, 0, 0}, {0, 0}},
+        {"10 and 11: invisible borders left, right and below", S_OK, {7, 0, 7, 7}, false, {-7, 0}},
+        {"the borders told only once the window shows", S_OK, {7, 0, 7, 7}, true, {-7, 0}},
+        {"no desktop window manager, or Wine: the call fails", E_FAIL, {7, 0, 7, 7}, false, {0, 0}},
+        {"a success other than S_OK", S_FALSE, {7, 0, 7, 7}, false, {0, 0}},
+        {"a rectangle wider than the window, in other units", S_OK, {-3, 0, 0, 0}, false, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         reports.has_visible_frame = true;
         reports.visible_frame_result = c.result;
         reports.invisible_borders = c.invisible_borders;
+        reports.borders_once_shown = c.borders_once_shown;
         CreateForm();
         EXPECT_EQ(Outer().left, c.expected.x);
         EXPECT_EQ(Outer().top, c.expected.y);
