@@ -1,5 +1,7 @@
 #include "form_fixture.h"
 
+#include <commctrl.h>
+
 #include "core/texts.h"
 #include "shell/handles.h"
 #include "shell/keys.h"
@@ -26,6 +28,22 @@ bool PumpUntil(const std::function<bool()>& done, support::Duration limit) {
 
 void PumpFor(support::Duration duration) {
     PumpUntil([] { return false; }, duration);
+}
+
+HWND ShownTooltip(HWND form) {
+    ::SendMessageA(form, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    HWND tooltip = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM found) CALLBACK -> BOOL {
+            char name[64] = {};
+            ::GetClassNameA(window, name, sizeof name);
+            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tooltip));
+    return tooltip;
 }
 
 ErrorBoxWatcher::ErrorBoxWatcher()

@@ -64,6 +64,9 @@ void PumpFor(support::Duration duration);
 // with the thread's keyboard state set to them.
 void PressKey(HWND form, WORD key, WORD modifiers);
 
+// The tooltip of the form's hint, made by the first move of the mouse over the form.
+HWND ShownTooltip(HWND form);
+
 // A message box captioned "ZUB Watch": its text, read and dismissed from another thread
 // while this one sits in the box's modal loop.
 class ErrorBoxWatcher {

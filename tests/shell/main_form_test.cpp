@@ -96,18 +96,7 @@ TEST_F(FormTest, OpensAtTheTopLeftCornerWithTheReadingFillingIt) {
 
 TEST_F(FormTest, ShowsTheTwoLineHintOverTheWholeWindow) {
     CreateForm();
-    ::SendMessageA(form->handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));  // the hint is made on first use
-    HWND tooltip = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) CALLBACK -> BOOL {
-            char name[64] = {};
-            ::GetClassNameA(window, name, sizeof name);
-            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tooltip));
+    const HWND tooltip = ShownTooltip(form->handle());  // the hint is made on first use
     ASSERT_NE(tooltip, nullptr);
     char text[128] = {};
     TOOLINFOA tool{};

@@ -28,9 +28,8 @@ TEST_F(WesternSystem, TheMenuItemReadsInJapanese) {
 
 TEST_F(WesternSystem, TheCannotCreateBoxReadsInJapaneseWithThePath) {
     WriteFileBytes(watch_list_file(), "Mine\r\n");
-    const UniqueFile holder(::CreateFileA(watch_list_file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                          nullptr));
-    ASSERT_TRUE(holder);
+    const support::HeldFile held(watch_list_file());  // so it can be neither read nor created
+    ASSERT_TRUE(held.held());
     ErrorBoxWatcher boxes;
     CreateForm(nullptr);
     EXPECT_TRUE(boxes.unicode_text() == L"ﾌｧｲﾙ " + support::ToUnicode(watch_list_file()) + L" を作成できません.");

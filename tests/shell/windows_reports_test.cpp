@@ -206,23 +206,6 @@ TEST_F(ReportedFormTest, StandsFlushWithTheCornerAsTheUserSeesIt) {
     }
 }
 
-// The tooltip of the hint, made by the first move of the mouse over the form.
-HWND ShownTooltip(HWND form) {
-    ::SendMessageA(form, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    HWND tooltip = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) CALLBACK -> BOOL {
-            char name[64] = {};
-            ::GetClassNameA(window, name, sizeof name);
-            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tooltip));
-    return tooltip;
-}
-
 LONG FontHeight(HWND window) {
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
