@@ -53,6 +53,16 @@ Utf8Step NextUtf8(const unsigned char* at, const unsigned char* end) {
     return {code_point, continuations + 1, true};
 }
 
+// A three-byte character at `at` whose second byte may be any of 80-BF (leads E1-EC, EE, EF:
+// kana, kanji and most other scripts), checked and decoded in one step; 0 when it is not one.
+char16_t CommonThreeByteCharacter(const unsigned char* at, const unsigned char* end) {
+    const unsigned char lead = at[0];
+    if (lead < 0xE1 || lead > 0xEF || lead == 0xED || end - at < 3) return 0;
+    const unsigned char second = at[1], third = at[2];
+    if ((second & third & 0xC0) != 0x80 || ((second | third) & 0x40) != 0) return 0;  // both 80-BF
+    return static_cast<char16_t>((lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu));
+}
+
 // Eight ASCII bytes at `at`, which are eight code units as they are.
 bool EightAscii(const unsigned char* at) {
     std::uint64_t word;
@@ -78,9 +88,15 @@ std::optional<std::size_t> CountUtf16(std::string_view utf8) {
     const unsigned char* const end = at + utf8.size();
     std::size_t units = 0;
     while (at != end) {
-        if (end - at >= 8 && EightAscii(at)) {
-            at += 8;
-            units += 8;
+        if (*at < 0x80) {
+            const std::size_t ascii = end - at >= 8 && EightAscii(at) ? 8 : 1;
+            at += ascii;
+            units += ascii;
+            continue;
+        }
+        if (CommonThreeByteCharacter(at, end)) {  // never 0: at least U+1000
+            at += 3;
+            ++units;
             continue;
         }
         const Utf8Step step = NextUtf8(at, end);
@@ -102,9 +118,15 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) {
     const unsigned char* const end = at + utf8.size();
     char16_t* const first = out;
     while (at != end) {
-        if (end - at >= 8 && EightAscii(at)) {
-            for (int i = 0; i < 8; ++i) *out++ = at[i];
-            at += 8;
+        if (*at < 0x80) {
+            const std::size_t ascii = end - at >= 8 && EightAscii(at) ? 8 : 1;
+            for (std::size_t i = 0; i < ascii; ++i) *out++ = at[i];
+            at += ascii;
+            continue;
+        }
+        if (const char16_t unit = CommonThreeByteCharacter(at, end)) {
+            *out++ = unit;
+            at += 3;
             continue;
         }
         const Utf8Step step = NextUtf8(at, end);

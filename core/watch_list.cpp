@@ -1,5 +1,6 @@
 #include "core/watch_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -112,9 +113,10 @@ void EndLine(Unit* units, std::size_t at, bool cr_lf, std::vector<std::uint32_t>
     starts.push_back(static_cast<std::uint32_t>(at + 1 + cr_lf));
 }
 
-// `after_cr`: the unit before `from` was a CR (which may already be a NUL).
+// `after_cr`: the unit before `from` was a CR (which may already be a NUL). Returns whether
+// the last unit was one.
 template <typename Unit>
-void EndLines(Unit* units, std::size_t from, std::size_t end, bool after_cr, std::vector<std::uint32_t>& starts) {
+bool EndLines(Unit* units, std::size_t from, std::size_t end, bool after_cr, std::vector<std::uint32_t>& starts) {
     for (std::size_t i = from; i < end; ++i) {
         const Unit c = units[i];
         if (c == '\r') {
@@ -124,6 +126,7 @@ void EndLines(Unit* units, std::size_t from, std::size_t end, bool after_cr, std
         }
         after_cr = c == '\r';
     }
+    return after_cr;
 }
 
 void DropEmptyLastTitle(std::vector<std::uint32_t>& starts, std::size_t end) {
@@ -136,31 +139,41 @@ void CheckListSize(std::size_t size) {
 
 // The first pass over an ANSI list: where its text ends (its first NUL, which is put after
 // the data when there is none), how many titles it has at most, and whether any byte of
-// its text is 0x80 or more, which makes it worth asking whether the text is UTF-8.
+// its text is 0x80 or more, which makes it worth asking whether the text is UTF-8. The
+// count can stop after the first block holding such a byte and go on from there.
 struct LineCount {
-    std::size_t end;
-    std::size_t titles;
-    bool has_high_byte;
+    std::size_t end = 0;
+    std::size_t titles = 0;
+    bool has_high_byte = false;
+    std::size_t counted = 0;  // the bytes counted so far
+    std::uint64_t cr_carry = 0;
 };
-LineCount CountLines(char* bytes, std::size_t size) {
+LineCount FindTextEnd(char* bytes, std::size_t size) {
     CheckListSize(size);
     const void* nul = std::memchr(bytes, '\0', size);
-    const std::size_t end = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size;
-    bytes[end] = '\0';
-    if (end == 0) return {0, 0, false};
+    LineCount lines;
+    lines.end = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size;
+    bytes[lines.end] = '\0';
+    lines.titles = lines.end != 0;
+    return lines;
+}
+void CountLines(const char* bytes, LineCount& lines, bool stop_at_high_byte) {
     // Whole blocks while the byte after them is in reach (bytes[end] is), the rest one by one.
-    const std::size_t blocks_end = end / kBlock * kBlock;
-    std::uint64_t cr_carry = 0;
-    std::uint64_t high = 0;
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < blocks_end; i += kBlock) {
-        const LineEnds found = FindLineEnds(bytes + i, cr_carry);
-        count += static_cast<std::size_t>(__builtin_popcountll(found.ends));
-        high |= found.high;
+    const std::size_t blocks_end = lines.end / kBlock * kBlock;
+    while (lines.counted < blocks_end) {
+        const LineEnds found = FindLineEnds(bytes + lines.counted, lines.cr_carry);
+        lines.titles += static_cast<std::size_t>(__builtin_popcountll(found.ends));
+        lines.counted += kBlock;
+        if (found.high) {
+            lines.has_high_byte = true;
+            if (stop_at_high_byte) return;
+        }
     }
-    count += CountLineEnds(bytes, blocks_end, end);
-    for (std::size_t i = blocks_end; i < end; ++i) high |= static_cast<unsigned char>(bytes[i]) & 0x80u;
-    return {end, count, high != 0};
+    if (lines.counted == lines.end) return;
+    lines.titles += CountLineEnds(bytes, blocks_end, lines.end);
+    for (std::size_t i = blocks_end; i < lines.end; ++i)
+        lines.has_high_byte |= static_cast<unsigned char>(bytes[i]) >= 0x80;
+    lines.counted = lines.end;
 }
 
 // The second pass: ends each title in place and returns where each begins, laid out once.
@@ -186,19 +199,54 @@ std::vector<std::uint32_t> LayOutTitles(char* bytes, const LineCount& lines) {
 }  // namespace
 
 std::vector<std::uint32_t> EndTitlesInPlace(char* bytes, std::size_t size) {
-    return LayOutTitles(bytes, CountLines(bytes, size));
+    LineCount lines = FindTextEnd(bytes, size);
+    CountLines(bytes, lines, false);
+    return LayOutTitles(bytes, lines);
 }
+
+namespace {
+
+// False when each of the four units at `at` is 000E or more, so that none is a line end or
+// a NUL: most units of a decoded list are passed over four at a time.
+bool MayHoldLineEnd(const char16_t* at) {
+    std::uint64_t units;
+    std::memcpy(&units, at, sizeof units);
+    return ((units - 0x000E000E000E000Eu) & ~units & 0x8000800080008000u) != 0;
+}
+
+}  // namespace
 
 std::vector<std::uint32_t> EndTitlesInPlace(char16_t* units, std::size_t size) {
     CheckListSize(size);
-    const char16_t* nul = std::char_traits<char16_t>::find(units, size, u'\0');
-    const std::size_t end = nul ? static_cast<std::size_t>(nul - units) : size;
+    // One pass finds the first NUL and counts the line ends before it.
+    std::size_t end = 0, count = 1;
+    while (end < size) {
+        if (size - end >= 4 && !MayHoldLineEnd(units + end)) {
+            end += 4;
+            continue;
+        }
+        const std::size_t stop = std::min(end + 4, size);
+        const auto nul = static_cast<std::size_t>(std::find(units + end, units + stop, u'\0') - units);
+        count += CountLineEnds(units, end, nul);
+        end = nul;
+        if (end < stop) break;
+    }
     units[end] = u'\0';
     std::vector<std::uint32_t> starts;
     if (end == 0) return starts;
-    starts.reserve(1 + CountLineEnds(units, 0, end));
+    starts.reserve(count);
     starts.push_back(0);
-    EndLines(units, 0, end, false, starts);
+    bool after_cr = false;
+    for (std::size_t i = 0; i < end;) {
+        if (end - i >= 4 && !MayHoldLineEnd(units + i)) {
+            i += 4;
+            after_cr = false;
+            continue;
+        }
+        const std::size_t stop = std::min(i + 4, end);
+        after_cr = EndLines(units, i, stop, after_cr, starts);
+        i = stop;
+    }
     DropEmptyLastTitle(starts, end);
     return starts;
 }
@@ -238,27 +286,37 @@ void WatchList::Load(Platform& platform) {
 void WatchList::TakeFile(FileBytes file) {
     const std::string_view bytes(file.data(), file.size());
     const ByteOrderMark mark = FindByteOrderMark(bytes);
-    if (mark.encoding != TextEncoding::Ansi) {
-        TakeUnicodeText(std::move(file), bytes.substr(mark.size), mark.encoding);
+    if (mark.encoding == TextEncoding::Utf8) {
+        // A NUL byte of UTF-8 is U+0000, which ends the list: nothing after it is decoded.
+        std::string_view text = bytes.substr(mark.size);
+        text = text.substr(0, text.find('\0'));
+        TakeUnicodeText(std::move(file), text, mark.encoding, Utf16Length(text));
         return;
     }
-    const LineCount lines = CountLines(file.data(), file.size());
+    if (mark.encoding != TextEncoding::Ansi) {
+        const std::string_view text = bytes.substr(mark.size);
+        TakeUnicodeText(std::move(file), text, mark.encoding, text.size() / 2);
+        return;
+    }
+    LineCount lines = FindTextEnd(file.data(), file.size());
+    CountLines(file.data(), lines, true);
     // Shift-JIS fails the check at its first double-byte character (its lead bytes 81-9F
     // are UTF-8 continuation bytes), so an ANSI list pays little for it.
-    if (lines.has_high_byte && Utf16LengthIfValid(bytes.substr(0, lines.end))) {
-        TakeUnicodeText(std::move(file), bytes.substr(0, lines.end), TextEncoding::Utf8);
-        return;
+    if (lines.has_high_byte) {
+        const std::string_view text = bytes.substr(0, lines.end);
+        if (const std::optional<std::size_t> size = Utf16LengthIfValid(text)) {
+            TakeUnicodeText(std::move(file), text, TextEncoding::Utf8, *size);
+            return;
+        }
     }
+    CountLines(file.data(), lines, false);
     starts_ = LayOutTitles(file.data(), lines);
     bytes_ = std::move(file);
 }
 
-// `text`, in `file`, decoded into a block of exactly its code units (and the one after),
-// the file's bytes let go before the titles' positions are laid out.
-void WatchList::TakeUnicodeText(FileBytes file, std::string_view text, TextEncoding encoding) {
-    // A NUL byte of UTF-8 is U+0000, which ends the list: nothing after it is decoded.
-    if (encoding == TextEncoding::Utf8) text = text.substr(0, text.find('\0'));
-    const std::size_t size = encoding == TextEncoding::Utf8 ? Utf16Length(text) : text.size() / 2;
+// `text`, in `file`, decoded into a block of exactly its `size` code units (and the one
+// after), the file's bytes let go before the titles' positions are laid out.
+void WatchList::TakeUnicodeText(FileBytes file, std::string_view text, TextEncoding encoding, std::size_t size) {
     if (size >= static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(char16_t)) throw std::bad_alloc();
     std::unique_ptr<char16_t[]> units(new char16_t[size + 1]);  // left uninitialised: decoding fills it
     if (encoding == TextEncoding::Utf8) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,7 +77,7 @@ public:
 
 private:
     void TakeFile(FileBytes file);
-    void TakeUnicodeText(FileBytes file, std::string_view text, TextEncoding encoding);
+    void TakeUnicodeText(FileBytes file, std::string_view text, TextEncoding encoding, std::size_t size);
     void TakeBuiltInTitles(std::string_view file_bytes);
 
     TextEncoding encoding_ = TextEncoding::Ansi;

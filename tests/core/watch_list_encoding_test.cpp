@@ -147,6 +147,35 @@ TEST(WatchListEncoding, ShiftJisTextStaysAnsi) {
     EXPECT_EQ(loaded.ansi_titles, titles);
 }
 
+// A decoded list is split four units at a time where none can be a line end or a NUL:
+// every text of up to 7 units drawn from CR, LF, NUL and the units just past that check
+// (U+000E, and U+FFFF with its top bit set) must end its titles where its ANSI bytes would.
+TEST(EndTitlesInPlace, EndsUnicodeTitlesWhereTheSameAnsiBytesEnd) {
+    const char16_t units[] = {u'\r', u'\n', u'\0', u'\x0E', u'\xFFFF'};
+    const char bytes[] = {'\r', '\n', '\0', 'e', 'f'};
+    std::vector<int> digits;
+    for (std::size_t length = 0; length <= 7; ++length) {
+        digits.assign(length, 0);
+        for (;;) {
+            std::u16string text;
+            std::string ansi;
+            for (const int digit : digits) {
+                text += units[digit];
+                ansi += bytes[digit];
+            }
+            text += u'\x7F';  // the unit after the text
+            ansi += '\x7F';
+            const auto starts = EndTitlesInPlace(text.data(), length);
+            ASSERT_EQ(starts, EndTitlesInPlace(ansi.data(), length)) << ::testing::PrintToString(ansi);
+            for (std::size_t i = 0; i <= length; ++i)
+                ASSERT_EQ(text[i] == 0, ansi[i] == 0) << "unit " << i << " of " << ::testing::PrintToString(ansi);
+            std::size_t at = 0;  // the next text in counting order
+            while (at < length && ++digits[at] == 5) digits[at++] = 0;
+            if (at == length) break;
+        }
+    }
+}
+
 TEST(WatchListEncoding, AUnicodeListIsSearchedAsUnicodeInListOrderStoppingAtTheFirstHit) {
     test::FakePlatform platform;
     platform.files[kFile] = "Résumé\r\n\r\nZUB Watch\r\n" + kMemo;
