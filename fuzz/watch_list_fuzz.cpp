@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,29 +85,35 @@ public:
         }
     }
     // Converts `bytes` as far as they are well-formed: the code units of that part, and how
-    // many bytes it took (all of them when the whole is well-formed).
+    // many bytes it took (all of them when the whole is well-formed). Its buffers are kept
+    // from call to call: an input is converted a stretch at a time.
     struct Converted {
-        std::u16string units;
+        std::u16string_view units;
         std::size_t taken;
     };
     Converted Convert(std::string_view bytes) {
         iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-        std::string in(bytes);
-        std::string out(bytes.size() * 2 + 8, '\0');
-        char* in_at = in.data();
-        char* out_at = out.data();
-        std::size_t in_left = in.size(), out_left = out.size();
+        in_.assign(bytes);
+        out_.resize(bytes.size() * 2 + 8);
+        char* in_at = in_.data();
+        char* out_at = reinterpret_cast<char*>(out_.data());
+        std::size_t in_left = in_.size(), out_left = out_.size() * 2;
         iconv(converter_, &in_at, &in_left, &out_at, &out_left);
-        Converted converted{std::u16string((out.size() - out_left) / 2, u'\0'), in.size() - in_left};
-        for (std::size_t i = 0; i < converted.units.size(); ++i)
-            converted.units[i] = static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) |
-                                                       static_cast<unsigned char>(out[2 * i + 1]) << 8);
-        return converted;
+        // UTF-16 LE bytes are this machine's char16_t (x86).
+        return {std::u16string_view(out_.data(), out_.size() - out_left / 2), in_.size() - in_left};
     }
     bool IsWellFormed(std::string_view bytes) { return Convert(bytes).taken == bytes.size(); }
+    // iconv itself from a fresh state: converts from `in` to `out` as far as the input is
+    // well-formed, moving both on.
+    void ConvertOn(char*& in, std::size_t& in_left, char*& out, std::size_t& out_left) {
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        iconv(converter_, &in, &in_left, &out, &out_left);
+    }
 
 private:
     iconv_t converter_;
+    std::string in_;
+    std::u16string out_;
 };
 
 IconvToUtf16& FromUtf8() {
@@ -114,10 +121,10 @@ IconvToUtf16& FromUtf8() {
     return converter;
 }
 
-// True when `bytes` (at most 3, the first 80 or more) begin some well-formed character,
+// True when `bytes` (1 to 3 of them, the first 80 or more) begin some well-formed character,
 // found by asking iconv of each way of finishing them with continuation bytes (80-BF) that
-// makes one character: every such byte after the lead for a lone lead, remembered per byte;
-// 80 and BF for the later bytes, which take all of 80-BF in every well-formed character.
+// makes one character: every such byte after the lead for a lone lead; 80 and BF for the
+// later bytes, which take all of 80-BF in every well-formed character. Each answer is kept.
 bool BeginsACharacter(std::string_view bytes) {
     const auto one_character = [](const std::string& candidate) {
         const IconvToUtf16::Converted converted = FromUtf8().Convert(candidate);
@@ -131,34 +138,45 @@ bool BeginsACharacter(std::string_view bytes) {
                 if (one_character(std::string(start) + std::string(more, byte))) return true;
         return false;
     };
-    if (bytes.size() == 1) {
-        static signed char lead_begins[256] = {};  // 0 not known yet, 1 yes, -1 no
-        signed char& known = lead_begins[static_cast<unsigned char>(bytes[0])];
-        if (known == 0) {
-            std::string every_continuation;
-            for (int byte = 0x80; byte <= 0xBF; ++byte) every_continuation += static_cast<char>(byte);
-            known = finishes(bytes, every_continuation) ? 1 : -1;
-        }
-        return known > 0;
+    // The answers by the bytes, one table for each count: 0 not asked yet, 1 yes, -1 no.
+    static std::vector<signed char> known[3] = {std::vector<signed char>(1 << 8), std::vector<signed char>(1 << 16),
+                                                std::vector<signed char>(1 << 24)};
+    std::uint32_t key = 0;
+    for (const char byte : bytes) key = key << 8 | static_cast<unsigned char>(byte);
+    signed char& answer = known[bytes.size() - 1][key];
+    if (answer == 0) {
+        std::string every_continuation;
+        for (int byte = 0x80; byte <= 0xBF; ++byte) every_continuation += static_cast<char>(byte);
+        answer = finishes(bytes, bytes.size() == 1 ? std::string_view(every_continuation) : "\x80\xBF") ? 1 : -1;
     }
-    return finishes(bytes, "\x80\xBF");
+    return answer > 0;
 }
 
 // The UTF-16 of `utf8` with each maximal subpart of an ill-formed sequence (the longest start
 // of it, up to 3 bytes, that begins some well-formed character, or else its first byte) as
 // one U+FFFD: iconv converts the well-formed stretches and says where each one stops.
 std::u16string ReferenceUtf8(std::string_view utf8) {
-    std::u16string units;
-    while (!utf8.empty()) {
-        const IconvToUtf16::Converted converted = FromUtf8().Convert(utf8);
-        units += converted.units;
-        utf8.remove_prefix(converted.taken);
-        if (utf8.empty()) break;
-        std::size_t subpart = std::min<std::size_t>(3, utf8.size());
-        while (subpart > 1 && !BeginsACharacter(utf8.substr(0, subpart))) --subpart;
-        units += u'\uFFFD';
-        utf8.remove_prefix(subpart);
+    static IconvToUtf16 stretches("UTF-8");
+    std::string in(utf8);
+    std::u16string units(utf8.size(), u'\0');  // a unit a byte at most: two for a four-byte character
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
+    char* out_at = reinterpret_cast<char*>(units.data());
+    std::size_t out_left = units.size() * 2;
+    for (;;) {
+        stretches.ConvertOn(in_at, in_left, out_at, out_left);
+        if (in_left == 0) break;
+        const std::string_view rest(in_at, in_left);
+        std::size_t subpart = std::min<std::size_t>(3, rest.size());
+        while (subpart > 1 && !BeginsACharacter(rest.substr(0, subpart))) --subpart;
+        const char16_t replacement = u'\uFFFD';
+        std::memcpy(out_at, &replacement, 2);
+        out_at += 2;
+        out_left -= 2;
+        in_at += subpart;
+        in_left -= subpart;
     }
+    units.resize(units.size() - out_left / 2);
     return units;
 }
 

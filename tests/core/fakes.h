@@ -65,12 +65,12 @@ public:
 
     bool TopLevelWindowExists(const char* title) override {
         searched.push_back(title);
-        Note(std::string("search ") + title);
+        if (log) Note(std::string("search ") + title);
         return open_windows.count(title) != 0;
     }
     bool TopLevelWindowExists(const char16_t* title) override {
         searched_unicode.push_back(title);
-        Note("search unicode #" + std::to_string(searched_unicode.size()));
+        if (log) Note("search unicode #" + std::to_string(searched_unicode.size()));
         return open_unicode_windows.count(title) != 0;
     }
     TimeOfDay LocalTime() override {
