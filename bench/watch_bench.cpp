@@ -47,6 +47,53 @@ std::string ShortLines(std::size_t size) {
     return bytes;
 }
 
+// A Japanese window title of 18 characters, each three bytes in UTF-8 and one UTF-16 unit.
+constexpr const char* kJapaneseTitleUtf8 = "ＰＣへのファイルのコピーと変換中です";
+constexpr std::u16string_view kJapaneseTitleUtf16 = u"ＰＣへのファイルのコピーと変換中です";
+
+// `size` bytes of numbered Japanese titles in UTF-8 without a mark, as Notepad saves a list
+// today: 64 bytes a line (the title, a blank, 7 digits, CR LF), so 1 MiB is a whole number
+// of lines and a list cut there ends on a whole character.
+std::string JapaneseLines(std::size_t size) {
+    std::string bytes;
+    bytes.reserve(size + 64);
+    char number[16];
+    for (unsigned n = 0; bytes.size() < size; ++n) {
+        std::snprintf(number, sizeof number, " %07u\r\n", n % 10'000'000);
+        bytes += kJapaneseTitleUtf8;
+        bytes += number;
+    }
+    if (bytes.size() % 64 != 0) std::abort();  // the title is not the 54 bytes it should be
+    bytes.resize(size);
+    return bytes;
+}
+
+// `lines` of the same titles in UTF-16 LE: 28 units, 56 bytes a line.
+std::string JapaneseLinesUtf16Le(std::size_t lines) {
+    std::string bytes;
+    char number[16];
+    for (unsigned n = 0; n < lines; ++n) {
+        std::snprintf(number, sizeof number, " %07u\r\n", n % 10'000'000);
+        std::u16string line(kJapaneseTitleUtf16);
+        line.append(number, number + std::strlen(number));
+        for (const char16_t unit : line) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+    }
+    return bytes;
+}
+
+// The lists loaded by the benchmarks.
+enum class Shape {
+    ShortAscii,    // ShortLines
+    JapaneseUtf8,  // JapaneseLines
+};
+std::string ListBytes(Shape shape, std::size_t size) {
+    return shape == Shape::JapaneseUtf8 ? JapaneseLines(size) : ShortLines(size);
+}
+TextEncoding EncodingOf(Shape shape) { return shape == Shape::JapaneseUtf8 ? TextEncoding::Utf8 : TextEncoding::Ansi; }
+
 // Platform services of the bench. The watch list is read from a file on disk into the
 // list's block as the program reads its own, or made up in the block (a list larger than
 // this machine should write), or copied from memory (a few titles, for the ticks). None of
@@ -54,7 +101,8 @@ std::string ShortLines(std::size_t size) {
 class BenchPlatform final : public Platform {
 public:
     std::string list_path;         // a file holding the watch list, or
-    std::size_t made_up_size = 0;  // the bytes of a list made up in the block of these lines, or
+    std::size_t made_up_size = 0;  // the bytes of a list made up in the block: this mark, these lines, or
+    std::string made_up_mark;
     const std::string* made_up_lines = nullptr;
     std::string list_bytes;        // the bytes held here
     bool window_open = false;
@@ -69,7 +117,8 @@ public:
         if (!list_path.empty()) return ReadFromDisk(bytes);
         if (made_up_size) {
             char* const block = bytes.Allocate(made_up_size);
-            for (std::size_t at = 0; at < made_up_size; at += made_up_lines->size())
+            std::memcpy(block, made_up_mark.data(), made_up_mark.size());
+            for (std::size_t at = made_up_mark.size(); at < made_up_size; at += made_up_lines->size())
                 std::memcpy(block + at, made_up_lines->data(), std::min(made_up_lines->size(), made_up_size - at));
             return true;
         }
@@ -111,11 +160,11 @@ private:
 // and removed with this object.
 class ListFile {
 public:
-    explicit ListFile(std::size_t size) {
+    ListFile(std::size_t size, Shape shape) {
         char name[] = "/tmp/zub-bench-list.XXXXXX";
         const int file = ::mkstemp(name);
         path_ = name;
-        const std::string piece = ShortLines(10 << 16);
+        const std::string piece = ListBytes(shape, shape == Shape::JapaneseUtf8 ? kMiB : 10 << 16);  // whole lines
         for (std::size_t written = 0; written < size; written += piece.size()) {
             const std::size_t length = std::min(piece.size(), size - written);
             if (::write(file, piece.data(), length) != static_cast<ssize_t>(length)) std::abort();
@@ -129,12 +178,14 @@ private:
     std::string path_;
 };
 
-// `count` window titles of a usual length, one per CR LF line.
-std::string WatchListOf(std::size_t count) {
+// `count` window titles of a usual length, one per CR LF line: in ASCII, or in Japanese as
+// UTF-8 (a Unicode list).
+std::string WatchListOf(std::size_t count, Shape shape) {
     std::string bytes;
-    char line[48];
+    char line[64];
     for (std::size_t n = 0; n < count; ++n) {
-        std::snprintf(line, sizeof line, "Converting file %05zu...\r\n", n);
+        std::snprintf(line, sizeof line,
+                      shape == Shape::JapaneseUtf8 ? "ファイルを変換しています %05zu...\r\n" : "Converting file %05zu...\r\n", n);
         bytes += line;
     }
     return bytes;
@@ -147,29 +198,32 @@ void SetAllocationCounters(benchmark::State& state, const AllocationCount& befor
     state.counters[std::string("alloc_bytes/") + per] = static_cast<double>(after.bytes - before.bytes) / runs;
 }
 
-void LoadWatchList(benchmark::State& state, std::size_t size) {
-    const ListFile file(size);
+void LoadWatchList(benchmark::State& state, std::size_t size, Shape shape) {
+    const ListFile file(size, shape);
     BenchPlatform platform;
     platform.list_path = file.path();
     std::size_t titles = 0;
+    bool as_expected = true;
     const AllocationCount before = Allocations();
     for (auto _ : state) {
         auto list = std::make_unique<WatchList>();
         list->Load(platform);
         titles = list->size();
+        as_expected &= list->encoding() == EncodingOf(shape);
         benchmark::DoNotOptimize(titles);
         state.PauseTiming();  // freeing millions of titles is no part of loading them
         list.reset();
         state.ResumeTiming();
     }
+    if (!as_expected) state.SkipWithError("the list was not read in the encoding it was written in");
     SetAllocationCounters(state, before, "load");
     state.counters["titles"] = static_cast<double>(titles);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 // The floor for any line splitter: find every LF of the same bytes with memchr.
-void MemchrLineEnds(benchmark::State& state, std::size_t size) {
-    const std::string bytes = ShortLines(size);
+void MemchrLineEnds(benchmark::State& state, std::size_t size, Shape shape) {
+    const std::string bytes = ListBytes(shape, size);
     std::size_t line_ends = 0;
     for (auto _ : state) {
         line_ends = 0;
@@ -185,11 +239,9 @@ void MemchrLineEnds(benchmark::State& state, std::size_t size) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
-// What the kernel costs any load of the list: fresh pages for its block and for a start
-// of 4 bytes per title (8-byte titles and their CR LF: one title per 10 bytes), each page
-// touched once and let go.
-void FreshPages(benchmark::State& state, std::size_t size) {
-    const std::size_t bytes = size + 1 + (size + 9) / 10 * 4;
+// What the kernel costs any load of the list: fresh pages for all the memory a load of it
+// takes (below), each page touched once and let go.
+void FreshPages(benchmark::State& state, std::size_t bytes) {
     for (auto _ : state) {
         std::unique_ptr<char[]> memory(new char[bytes]);
         for (std::size_t at = 0; at < bytes; at += 4096) memory[at] = 1;
@@ -200,18 +252,23 @@ void FreshPages(benchmark::State& state, std::size_t size) {
 
 enum class Windows { NoneOpen, FirstOpen, OpenAndClosedInTurn };
 
-void Tick(benchmark::State& state, std::size_t titles, Windows windows) {
+void Tick(benchmark::State& state, std::size_t titles, Windows windows, Shape shape) {
     BenchPlatform platform;
-    platform.list_bytes = WatchListOf(titles);
+    platform.list_bytes = WatchListOf(titles, shape);
     test::FakePanel panel;  // keeps its caption in a std::string, as the program's panel does
     Stopwatch stopwatch(platform, panel);
     stopwatch.MarkStart();
     stopwatch.LoadWatchList();
-    if (stopwatch.watch_list().size() != titles) {
+    const WatchList& list = stopwatch.watch_list();
+    if (list.size() != titles || list.encoding() != EncodingOf(shape)) {
         state.SkipWithError("the watch list did not load");
         return;
     }
-    platform.open_title = stopwatch.watch_list().title(0);
+    if (list.encoding() == TextEncoding::Ansi) {
+        platform.open_title = list.title(0);
+    } else {
+        platform.open_unicode_title = list.unicode_title(0);
+    }
     platform.window_open = windows == Windows::FirstOpen;
     for (int i = 0; i < 20; ++i) stopwatch.Tick();  // running: the caption has its buffer
 
@@ -263,37 +320,56 @@ private:
     std::map<std::string, Mean> seconds_;
 };
 
+// The memory a load of each list takes: an ANSI list, its block (the file and one byte) and
+// a 4-byte start per title (one per 10 bytes); a UTF-8 list, its bytes, their UTF-16 units
+// and one more (28 units per 64-byte line) and the starts (one per 64 bytes).
+constexpr std::size_t AnsiLoadBytes(std::size_t size) { return size + 1 + (size + 9) / 10 * 4; }
+constexpr std::size_t JapaneseUtf8LoadBytes(std::size_t size) {
+    return size + 1 + (size / 64 * 28 + 1) * 2 + size / 64 * 4;
+}
+
 const struct {
     const char* name;
     std::size_t bytes;
-} kListSizes[] = {{"1MiB", kMiB}, {"64MiB", 64 * kMiB}};
+    Shape shape;
+    std::size_t load_bytes;
+} kLists[] = {{"1MiB", kMiB, Shape::ShortAscii, AnsiLoadBytes(kMiB)},
+              {"64MiB", 64 * kMiB, Shape::ShortAscii, AnsiLoadBytes(64 * kMiB)},
+              {"64MiB-utf8-ja", 64 * kMiB, Shape::JapaneseUtf8, JapaneseUtf8LoadBytes(64 * kMiB)}};
 
 void RegisterAll() {
-    for (const auto& size : kListSizes) {
-        benchmark::RegisterBenchmark((std::string("WatchListLoad/") + size.name).c_str(), LoadWatchList, size.bytes)
+    for (const auto& list : kLists) {
+        benchmark::RegisterBenchmark((std::string("WatchListLoad/") + list.name).c_str(), LoadWatchList, list.bytes,
+                                     list.shape)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("MemchrLineEnds/") + size.name).c_str(), MemchrLineEnds,
-                                     size.bytes)
+        benchmark::RegisterBenchmark((std::string("MemchrLineEnds/") + list.name).c_str(), MemchrLineEnds,
+                                     list.bytes, list.shape)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("FreshPages/") + size.name).c_str(), FreshPages, size.bytes)
+        benchmark::RegisterBenchmark((std::string("FreshPages/") + list.name).c_str(), FreshPages, list.load_bytes)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("Tick/NoneOpen/titles:2", Tick, 2, Windows::NoneOpen);
-    benchmark::RegisterBenchmark("Tick/FirstOpen/titles:2", Tick, 2, Windows::FirstOpen);
-    benchmark::RegisterBenchmark("Tick/OpenAndClosedInTurn/titles:2", Tick, 2, Windows::OpenAndClosedInTurn);
+    for (const Shape shape : {Shape::ShortAscii, Shape::JapaneseUtf8}) {
+        const std::string kind = shape == Shape::JapaneseUtf8 ? "utf8/" : "";
+        benchmark::RegisterBenchmark(("Tick/NoneOpen/" + kind + "titles:2").c_str(), Tick, 2, Windows::NoneOpen, shape);
+        benchmark::RegisterBenchmark(("Tick/FirstOpen/" + kind + "titles:2").c_str(), Tick, 2, Windows::FirstOpen,
+                                     shape);
+        benchmark::RegisterBenchmark(("Tick/OpenAndClosedInTurn/" + kind + "titles:2").c_str(), Tick, 2,
+                                     Windows::OpenAndClosedInTurn, shape);
+    }
     for (const std::size_t titles : {1, 100, 10'000}) {
         benchmark::RegisterBenchmark(("Tick/NoneOpen/titles:" + std::to_string(titles)).c_str(), Tick, titles,
-                                     Windows::NoneOpen);
+                                     Windows::NoneOpen, Shape::ShortAscii);
     }
+    benchmark::RegisterBenchmark("Tick/NoneOpen/utf8/titles:100", Tick, 100, Windows::NoneOpen, Shape::JapaneseUtf8);
 }
 
 void PrintLoadSummary(const SummaryReporter& reporter) {
-    for (const auto& size : kListSizes) {
+    for (const auto& size : kLists) {
         const double load = reporter.Seconds(std::string("WatchListLoad/") + size.name);
         const double scan = reporter.Seconds(std::string("MemchrLineEnds/") + size.name);
         if (load <= 0.0 || scan <= 0.0) continue;
         const double mib = static_cast<double>(size.bytes) / static_cast<double>(kMiB);
-        std::printf("load/memchr %-6s  speed ratio %.4f, time ratio %.1f  (load %.1f MiB/s, memchr %.1f MiB/s)\n",
+        std::printf("load/memchr %-13s  speed ratio %.4f, time ratio %.1f  (load %.1f MiB/s, memchr %.1f MiB/s)\n",
                     size.name, scan / load, load / scan, mib / load, mib / scan);
     }
 }
@@ -317,14 +393,28 @@ int FindLargestLists() {
     const std::vector<std::string_view> built_in = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
     const struct {
         const char* name;
-        std::string lines;  // a whole number of lines, repeated
-    } shapes[] = {{"8-byte titles with CR LF (the load benchmark's list)", ShortLines(10 << 16)},
-                  {"empty lines of a lone LF (the most titles a byte can give)", std::string(1 << 16, '\n')}};
+        TextEncoding encoding;
+        std::string mark;
+        std::string lines;      // a whole number of lines, repeated after the mark
+        std::size_t line_size;  // bytes a line (a title)
+        std::size_t unit_size;  // bytes of the smallest part of a title: a cut-off line with fewer gives none
+    } shapes[] = {
+        {"8-byte titles with CR LF (the load benchmark's list)", TextEncoding::Ansi, "", ShortLines(10 << 16), 10, 1},
+        {"empty lines of a lone LF (the most titles a byte can give)", TextEncoding::Ansi, "",
+         std::string(1 << 16, '\n'), 1, 1},
+        {"Japanese titles in UTF-8 without a mark (the UTF-8 load benchmark's list)", TextEncoding::Utf8, "",
+         JapaneseLines(kMiB), 64, 1},
+        {"the same titles in UTF-16 LE with its mark", TextEncoding::Utf16Le, "\xFF\xFE",
+         JapaneseLinesUtf16Le(1 << 14), 56, 2},
+        {"a UTF-8 mark, then empty lines of a lone LF (the most titles a Unicode list can give)", TextEncoding::Utf8,
+         "\xEF\xBB\xBF", std::string(1 << 16, '\n'), 1, 1},
+    };
     for (const auto& shape : shapes) {
         // True when the list loads whole; false when the built-in titles and the box stand in.
         const auto loads = [&](std::size_t mib) {
             BenchPlatform platform;
             platform.made_up_size = mib * kMiB;
+            platform.made_up_mark = shape.mark;
             platform.made_up_lines = &shape.lines;
             WatchList list;
             std::string message;
@@ -333,8 +423,9 @@ int FindLargestLists() {
             } catch (const FileError& error) {
                 message = error.what();
             }
-            const std::size_t line = shape.lines.find('\n') + 1;
-            if (message.empty() && list.size() == (platform.made_up_size + line - 1) / line) return true;
+            const std::size_t body = platform.made_up_size - shape.mark.size();
+            const std::size_t titles = body / shape.line_size + (body % shape.line_size >= shape.unit_size);
+            if (message.empty() && list.encoding() == shape.encoding && list.size() == titles) return true;
             if (message == box && list.titles() == built_in) return false;
             std::printf("%zu MiB: neither the list nor the built-in titles with the box\n", mib);
             std::exit(1);

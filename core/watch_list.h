@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "core/platform.h"
 #include "core/texts.h"
+#include "core/unicode_text.h"
 
 namespace zub {
 
@@ -34,34 +37,53 @@ inline std::u16string CannotCreateMessage(std::u16string_view path) {
 // a line end still counts, and `bytes[size]`, which must be writable, becomes its NUL.
 // Throws std::length_error for more than 4 GiB of bytes.
 std::vector<std::uint32_t> EndTitlesInPlace(char* bytes, std::size_t size);
+// The same rules over the UTF-16 code units of a decoded list: U+000D and U+000A end lines,
+// U+0000 ends the list, and `units[size]` must be writable.
+std::vector<std::uint32_t> EndTitlesInPlace(char16_t* units, std::size_t size);
 
-// The titles are runs of the file's own bytes, each ended by a NUL in place, kept in one
+// The titles are runs of the list's own text, each ended by a NUL in place, kept in one
 // block: the window search is handed pointers into it, and a tick allocates nothing.
+// A list in the ANSI code page is that block of the file's bytes, searched as ANSI; a
+// Unicode list (a byte-order mark, or valid UTF-8 with some non-ASCII byte) is a block of
+// its text decoded to UTF-16 once, searched as Unicode, and the file's bytes are let go.
 class WatchList {
 public:
     // Reads the watch list file. When it cannot be opened, or anything fails while it is
-    // read (no memory for it), takes the built-in titles and, where no file exists yet,
-    // writes them to it. Throws FileError when that write fails; the list keeps the
-    // built-in titles all the same.
+    // read or decoded (no memory for it), takes the built-in titles and, where no file
+    // exists yet, writes them to it. Throws FileError when that write fails; the list keeps
+    // the built-in titles all the same.
     void Load(Platform& platform);
 
     // True when a top-level window with one of the titles is open; stops at the first hit.
     bool IsWatchedWindowOpen(Platform& platform) const;
 
     void Clear();
+    // How the file was read: Ansi, or the Unicode encoding it was decoded from.
+    TextEncoding encoding() const { return encoding_; }
     std::size_t size() const { return starts_.size(); }
-    // The title at `index`, NUL-terminated.
+    // The title at `index` of an ANSI list, NUL-terminated.
     const char* title(std::size_t index) const { return bytes_.data() + starts_[index]; }
-    // Every title in order, for reports and tests.
+    // The title at `index` of a Unicode list, NUL-terminated.
+    const char16_t* unicode_title(std::size_t index) const { return units_.get() + starts_[index]; }
+    // Every title in order, for reports and tests: an ANSI list's, or a Unicode list's
+    // (each is empty for a list of the other kind).
     std::vector<std::string_view> titles() const;
-    // The block as held: the file's bytes with a NUL where each title ends; the byte after
-    // them, a title's NUL too where the last line has no line end, is not part of the view.
+    std::vector<std::u16string_view> unicode_titles() const;
+    // The block as held: an ANSI list's bytes, or a Unicode list's code units, with a NUL
+    // where each title ends; the unit after them, a title's NUL too where the last line has
+    // no line end, is not part of the view.
     std::string_view block() const { return {bytes_.data(), bytes_.size()}; }
+    std::u16string_view unicode_block() const { return {units_.get(), units_size_}; }
 
 private:
+    void TakeFile(FileBytes file);
+    void TakeUnicodeText(FileBytes file, std::string_view text, TextEncoding encoding, std::size_t size);
     void TakeBuiltInTitles(std::string_view file_bytes);
 
-    FileBytes bytes_;
+    TextEncoding encoding_ = TextEncoding::Ansi;
+    FileBytes bytes_;                     // an ANSI list
+    std::unique_ptr<char16_t[]> units_;  // a Unicode list
+    std::size_t units_size_ = 0;
     std::vector<std::uint32_t> starts_;  // 4 bytes a title, not 8: a long list stays small
 };
 

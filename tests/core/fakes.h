@@ -65,12 +65,12 @@ public:
 
     bool TopLevelWindowExists(const char* title) override {
         searched.push_back(title);
-        Note(std::string("search ") + title);
+        if (log) Note(std::string("search ") + title);
         return open_windows.count(title) != 0;
     }
     bool TopLevelWindowExists(const char16_t* title) override {
         searched_unicode.push_back(title);
-        Note("search unicode #" + std::to_string(searched_unicode.size()));
+        if (log) Note("search unicode #" + std::to_string(searched_unicode.size()));
         return open_unicode_windows.count(title) != 0;
     }
     TimeOfDay LocalTime() override {
@@ -102,22 +102,19 @@ public:
     Color color() const override { return background; }
     void set_color(Color color) override {
         background = color;
-        Note(color == clWindow ? "colour clWindow" : color == clBtnFace ? "colour clBtnFace" : "colour ?");
+        if (log) log->push_back(color == clWindow ? "colour clWindow" : color == clBtnFace ? "colour clBtnFace" : "colour ?");
     }
     std::string_view caption() const override { return text; }
     void set_caption(std::string_view caption) override {
         text = caption;
-        Note("caption \"" + text + "\"");
+        if (log) log->push_back("caption \"" + text + "\"");
     }
     void set_font_color(Color color) override {
         font = color;
-        Note(color == clWindowText ? "font clWindowText" : "font ?");
+        if (log) log->push_back(color == clWindowText ? "font clWindowText" : "font ?");
     }
-
-private:
-    void Note(std::string call) {
-        if (log) log->push_back(std::move(call));
-    }
+    // Without a log the panel allocates nothing once its caption has its buffer: the
+    // benchmark counts a tick's allocations through it.
 };
 
 }  // namespace zub::test

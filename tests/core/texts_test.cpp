@@ -2,25 +2,17 @@
 #include "core/texts.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
+
+#include "iconv_convert.h"
 
 namespace zub {
 namespace {
 
 // The bytes of `text` converted by iconv from one encoding to another.
 std::string Converted(std::string text, const char* from, const char* to) {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return std::string("(no converter to ") + to + ")";
-    std::string out(text.size() * 4, '\0');
-    char* in_bytes = text.data();
-    char* out_bytes = out.data();
-    std::size_t in_left = text.size(), out_left = out.size();
-    const bool ok = iconv(converter, &in_bytes, &in_left, &out_bytes, &out_left) != static_cast<std::size_t>(-1);
-    iconv_close(converter);
-    out.resize(out.size() - out_left);
-    return ok ? out : "(not convertible)";
+    return test::IconvConverted(text, from, to).value_or(std::string("(not convertible to ") + to + ")");
 }
 
 std::string ToCp932(std::string utf8) { return Converted(std::move(utf8), "UTF-8", "CP932"); }
@@ -57,11 +49,7 @@ TEST(Texts, ShownInUnicodeAreTheirShiftJisBytesDecoded) {
         {texts::kReadingFontNameUtf16, texts::kReadingFontName},
     };
     for (const auto& c : cases) {
-        const std::string utf16le = Converted(std::string(c.bytes), "CP932", "UTF-16LE");
-        std::u16string decoded(utf16le.size() / 2, u'\0');
-        for (std::size_t i = 0; i < decoded.size(); ++i)
-            decoded[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16le[2 * i]) |
-                                               static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
+        const std::u16string decoded = test::FromUtf16Le(Converted(std::string(c.bytes), "CP932", "UTF-16LE"));
         EXPECT_TRUE(decoded == c.unicode) << Converted(std::string(c.bytes), "CP932", "UTF-8");
     }
 }
