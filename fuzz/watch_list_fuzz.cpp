@@ -185,7 +185,8 @@ std::u16string ReferenceUtf8(std::string_view utf8) {
 std::u16string ReferenceUtf16(std::string_view bytes, bool big_endian, std::string_view input) {
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const auto first = static_cast<unsigned char>(bytes[2 * i]), second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
         units[i] = static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
     }
     static IconvToUtf16 from_le("UTF-16LE"), from_be("UTF-16BE");

@@ -102,7 +102,8 @@ public:
     Color color() const override { return background; }
     void set_color(Color color) override {
         background = color;
-        if (log) log->push_back(color == clWindow ? "colour clWindow" : color == clBtnFace ? "colour clBtnFace" : "colour ?");
+        if (log)
+            log->push_back(color == clWindow ? "colour clWindow" : color == clBtnFace ? "colour clBtnFace" : "colour ?");
     }
     std::string_view caption() const override { return text; }
     void set_caption(std::string_view caption) override {
