@@ -35,17 +35,6 @@ std::string SiblingFileName(std::string_view executable_path, std::string_view e
     return name;
 }
 
-std::string ErrorBoxText(std::string_view message, const LeadBytePredicate& is_lead_byte) {
-    bool ends_in_small_single_byte = false;
-    ForEachCharacter(message, is_lead_byte, [&](std::size_t at, std::size_t length) {
-        ends_in_small_single_byte =
-            length == 1 && static_cast<unsigned char>(message[at]) <= static_cast<unsigned char>('.');
-    });
-    std::string text(message);
-    if (!ends_in_small_single_byte) text += '.';
-    return text;
-}
-
 std::u16string ErrorBoxText(std::u16string_view message) {
     std::u16string text(message);
     if (message.empty() || message.back() > u'.') text += u'.';

@@ -1,4 +1,5 @@
-// Helpers for byte strings in a double-byte ANSI code page.
+// Helpers for the program's texts: byte strings in a double-byte ANSI code page, and the text
+// of the error box.
 #pragma once
 
 #include <functional>
@@ -19,9 +20,8 @@ std::string SiblingFileName(std::string_view executable_path, std::string_view e
                             const LeadBytePredicate& is_lead_byte);
 
 // The text of an error box: the message with a '.' added unless it already ends in a
-// single-byte character no greater than '.'.
-std::string ErrorBoxText(std::string_view message, const LeadBytePredicate& is_lead_byte);
-// The same for a UTF-16 message, where every character no greater than '.' is one code unit.
+// character no greater than '.' (in Shift-JIS, a single-byte one: double-byte characters and
+// half-width katakana all get the '.').
 std::u16string ErrorBoxText(std::u16string_view message);
 
 }  // namespace zub

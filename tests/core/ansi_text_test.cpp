@@ -40,31 +40,18 @@ TEST(Cp932LeadByte, CoversBothRanges) {
         EXPECT_FALSE(IsCp932LeadByte(static_cast<unsigned char>(byte))) << byte;
 }
 
-TEST(ErrorBoxText, AddsAPeriodUnlessTheMessageEndsInASmallSingleByteCharacter) {
-    const struct {
-        const char* message;
-        const char* shown;
-    } cases[] = {
-        {"Disk full", "Disk full."},
-        {"Disk full.", "Disk full."},
-        {"Disk full!", "Disk full!"},  // '!' is below '.'
-        {"(x)/", "(x)/."},             // '/' is just above '.'
-        {"", "."},
-        {"\x83\x47\x83\x89\x81\x5B", "\x83\x47\x83\x89\x81\x5B."},  // ends in a double-byte character
-        {"\xB4\xD7\xB0", "\xB4\xD7\xB0."},                          // half-width katakana are above '.'
-    };
-    for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message, IsCp932LeadByte), c.shown) << c.message;
-}
-
-// The rule is the same on the UTF-16 messages of the Unicode error box.
-TEST(ErrorBoxText, OfAUnicodeMessageFollowsTheSameRule) {
+TEST(ErrorBoxText, AddsAPeriodUnlessTheMessageEndsInACharacterNoGreaterThanAPeriod) {
     const struct {
         std::u16string_view message;
         std::u16string_view shown;
     } cases[] = {
-        {u"Disk full", u"Disk full."}, {u"Disk full.", u"Disk full."}, {u"Disk full!", u"Disk full!"},
-        {u"(x)/", u"(x)/."},           {u"", u"."},                     {u"エラー", u"エラー."},
-        {u"ｴﾗｰ", u"ｴﾗｰ."},
+        {u"Disk full", u"Disk full."},
+        {u"Disk full.", u"Disk full."},
+        {u"Disk full!", u"Disk full!"},  // '!' is below '.'
+        {u"(x)/", u"(x)/."},             // '/' is just above '.'
+        {u"", u"."},
+        {u"エラー", u"エラー."},  // a double-byte character in Shift-JIS
+        {u"ｴﾗｰ", u"ｴﾗｰ."},        // half-width katakana are above '.'
     };
     for (const auto& c : cases) EXPECT_TRUE(ErrorBoxText(c.message) == c.shown);
 }
