@@ -53,14 +53,15 @@ Utf8Step NextUtf8(const unsigned char* at, const unsigned char* end) {
     return {code_point, continuations + 1, true};
 }
 
-// A three-byte character at `at` whose second byte may be any of 80-BF (leads E1-EC, EE, EF:
-// kana, kanji and most other scripts), checked and decoded in one step; 0 when it is not one.
-char16_t CommonThreeByteCharacter(const unsigned char* at, const unsigned char* end) {
-    const unsigned char lead = at[0];
-    if (lead < 0xE1 || lead > 0xEF || lead == 0xED || end - at < 3) return 0;
-    const unsigned char second = at[1], third = at[2];
-    if ((second & third & 0xC0) != 0x80 || ((second | third) & 0x40) != 0) return 0;  // both 80-BF
-    return static_cast<char16_t>((lead & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu));
+// A well-formed three-byte character at `at` (kana, kanji and most other scripts), checked
+// and decoded in one step; 0 when it is not one. Inlined: it is most of a Japanese list's time.
+[[gnu::always_inline]] inline char16_t CommonThreeByteCharacter(const unsigned char* at, const unsigned char* end) {
+    if (end - at < 3) return 0;
+    const std::uint32_t bytes = std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+    if ((bytes & 0xF0C0C0u) != 0xE08080u) return 0;  // lead E0-EF, then two of 80-BF
+    const std::uint32_t code_point = (bytes >> 4 & 0xF000u) | (bytes >> 2 & 0x0FC0u) | (bytes & 0x3Fu);
+    if (code_point < 0x800 || (code_point & 0xF800u) == 0xD800u) return 0;  // overlong, or a surrogate
+    return static_cast<char16_t>(code_point);
 }
 
 // Eight ASCII bytes at `at`, which are eight code units as they are.
@@ -94,7 +95,7 @@ std::optional<std::size_t> CountUtf16(std::string_view utf8) {
             units += ascii;
             continue;
         }
-        if (CommonThreeByteCharacter(at, end)) {  // never 0: at least U+1000
+        if (CommonThreeByteCharacter(at, end)) {  // never 0: at least U+0800
             at += 3;
             ++units;
             continue;
@@ -137,6 +138,54 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) {
             *out++ = static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
         } else {
             *out++ = static_cast<char16_t>(code_point);
+        }
+    }
+    return static_cast<std::size_t>(out - first);
+}
+
+std::optional<std::size_t> DecodeUtf8Lines(std::string_view utf8, char16_t* out, std::vector<std::uint32_t>& starts) {
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = at + utf8.size();
+    char16_t* const first = out;
+    while (at != end) {
+        if (*at < 0x80) {
+            // Eight bytes of 0E-7F at once: ASCII, and neither CR nor LF (a borrow out of a
+            // byte below 0E sets its top bit).
+            if (end - at >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, at, sizeof word);
+                if (((word | (word - 0x0E0E0E0E0E0E0E0Eu)) & 0x8080808080808080u) == 0) {
+                    for (int i = 0; i < 8; ++i) out[i] = at[i];
+                    out += 8;
+                    at += 8;
+                    continue;
+                }
+            }
+            const unsigned char byte = *at++;
+            *out = byte;
+            if (byte == '\r' || byte == '\n') {
+                *out = u'\0';
+                if (byte == '\r' && at != end && *at == '\n') *++out = *at++;  // the LF of a CR LF stays
+                starts.push_back(static_cast<std::uint32_t>(out + 1 - first));
+            }
+            ++out;
+            continue;
+        }
+        if (char16_t unit = CommonThreeByteCharacter(at, end)) {
+            do {  // kana and kanji come in runs
+                *out++ = unit;
+                at += 3;
+            } while ((unit = CommonThreeByteCharacter(at, end)) != 0);
+            continue;
+        }
+        const Utf8Step step = NextUtf8(at, end);
+        if (!step.valid) return std::nullopt;
+        at += step.length;
+        if (step.code_point > 0xFFFF) {
+            *out++ = static_cast<char16_t>(0xD800 + ((step.code_point - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (step.code_point & 0x3FF));
+        } else {
+            *out++ = static_cast<char16_t>(step.code_point);
         }
     }
     return static_cast<std::size_t>(out - first);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace zub {
 
@@ -38,6 +40,13 @@ std::optional<std::size_t> Utf16LengthIfValid(std::string_view utf8);
 // longest start of it that some well-formed sequence begins with, or else one byte) becomes
 // one U+FFFD, as the Unicode standard recommends.
 std::size_t DecodeUtf8(std::string_view utf8, char16_t* out);
+
+// For well-formed UTF-8 without a NUL, in one pass: writes its UTF-16 to `out`, which has
+// room for utf8.size() units (never fewer bytes than units), with each CR, LF or CR LF ended
+// as a title: the CR or LF becomes a NUL (the LF of a CR LF stays), and where the next title
+// starts is added to `starts`. Returns the units written, or nothing at the first ill-formed
+// sequence: a list is read as UTF-8 only if all of it is, so one pass both checks and decodes.
+std::optional<std::size_t> DecodeUtf8Lines(std::string_view utf8, char16_t* out, std::vector<std::uint32_t>& starts);
 
 // Writes the code units of UTF-16 `bytes`, two bytes each, to `out`, which has room for
 // bytes.size() / 2 of them, and returns that number. An odd last byte is no unit. Lone

@@ -302,13 +302,7 @@ void WatchList::TakeFile(FileBytes file) {
     CountLines(file.data(), lines, true);
     // Shift-JIS fails the check at its first double-byte character (its lead bytes 81-9F
     // are UTF-8 continuation bytes), so an ANSI list pays little for it.
-    if (lines.has_high_byte) {
-        const std::string_view text = bytes.substr(0, lines.end);
-        if (const std::optional<std::size_t> size = Utf16LengthIfValid(text)) {
-            TakeUnicodeText(std::move(file), text, TextEncoding::Utf8, *size);
-            return;
-        }
-    }
+    if (lines.has_high_byte && TakeUtf8Text(file, bytes.substr(0, lines.end))) return;
     CountLines(file.data(), lines, false);
     starts_ = LayOutTitles(file.data(), lines);
     bytes_ = std::move(file);
@@ -329,6 +323,25 @@ void WatchList::TakeUnicodeText(FileBytes file, std::string_view text, TextEncod
     units_ = std::move(units);
     units_size_ = size;
     encoding_ = encoding;
+}
+
+// `text`, in `file`, checked and decoded in one pass into a block with room for as many units
+// as it has bytes: the pages it does not fill are never touched, so cost no memory. False,
+// the block let go, when it is not UTF-8.
+bool WatchList::TakeUtf8Text(FileBytes& file, std::string_view text) {
+    CheckListSize(text.size());
+    std::unique_ptr<char16_t[]> units(new char16_t[text.size() + 1]);  // left uninitialised: decoding fills it
+    std::vector<std::uint32_t> starts{0};
+    const std::optional<std::size_t> size = DecodeUtf8Lines(text, units.get(), starts);
+    if (!size) return false;
+    file = FileBytes();
+    units[*size] = u'\0';
+    DropEmptyLastTitle(starts, *size);
+    starts_ = std::move(starts);
+    units_ = std::move(units);
+    units_size_ = *size;
+    encoding_ = TextEncoding::Utf8;
+    return true;
 }
 
 void WatchList::TakeBuiltInTitles(std::string_view file_bytes) {

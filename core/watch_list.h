@@ -78,6 +78,7 @@ public:
 private:
     void TakeFile(FileBytes file);
     void TakeUnicodeText(FileBytes file, std::string_view text, TextEncoding encoding, std::size_t size);
+    bool TakeUtf8Text(FileBytes& file, std::string_view text);
     void TakeBuiltInTitles(std::string_view file_bytes);
 
     TextEncoding encoding_ = TextEncoding::Ansi;

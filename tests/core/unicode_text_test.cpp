@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zub {
 namespace {
@@ -58,6 +59,7 @@ TEST(DecodeUtf8, ReplacesEachMaximalSubpartOfAnIllFormedSequenceWithOneReplaceme
     }
 }
 
+// The loader's one-pass check and decode takes and refuses the same texts as the count.
 TEST(Utf16LengthIfValid, AcceptsWellFormedUtf8AloneAndCountsItsUnits) {
     const struct {
         const char* bytes;
@@ -78,7 +80,14 @@ TEST(Utf16LengthIfValid, AcceptsWellFormedUtf8AloneAndCountsItsUnits) {
         {"41 42 43 44 45 46 47 48 E3 81", std::nullopt},  // cut short by the end
         {"E3 81 41", std::nullopt},                       // cut short by ASCII
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf16LengthIfValid(Hex(c.bytes)), c.units) << c.bytes;
+    for (const auto& c : cases) {
+        const std::string bytes = Hex(c.bytes);
+        EXPECT_EQ(Utf16LengthIfValid(bytes), c.units) << c.bytes;
+        std::u16string units(bytes.size(), u'\0');
+        std::vector<std::uint32_t> starts;
+        EXPECT_EQ(DecodeUtf8Lines(bytes, units.data(), starts), c.units) << c.bytes;
+        if (c.units) EXPECT_EQ(Units(units.substr(0, *c.units)), Units(Decoded(bytes))) << c.bytes;
+    }
 }
 
 TEST(DecodeUtf16, TakesEachByteOrderKeepsLoneSurrogatesAndIgnoresAnOddLastByte) {

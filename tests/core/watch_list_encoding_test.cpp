@@ -112,6 +112,40 @@ TEST(WatchListEncoding, IsDecidedByTheMarkElseByValidNonAsciiUtf8ElseItIsAnsi) {
     }
 }
 
+// An unmarked UTF-8 list is checked, decoded and split in one pass: every text of up to 5
+// pieces drawn from line ends, a run of ASCII taken a word at a time, and characters of two,
+// three and four bytes must give the block (units, and NULs where titles end) and the titles
+// that decoding it whole and splitting the units give.
+TEST(WatchListEncoding, UnmarkedUtf8IsSplitAsItsDecodedUnitsAre) {
+    const std::string pieces[] = {"\r", "\n", "a", "abcdefgh", "\xC3\xA9", "\xE3\x83\xA1", "\xF0\x9F\x98\x80"};
+    constexpr int kPieces = sizeof pieces / sizeof pieces[0];
+    std::vector<int> digits;
+    for (std::size_t length = 1; length <= 5; ++length) {
+        digits.assign(length, 0);
+        for (;;) {
+            std::string bytes = "\xC3\xA9";  // non-ASCII, so the list is UTF-8
+            for (const int digit : digits) bytes += pieces[digit];
+            std::u16string expected(Utf16Length(bytes) + 1, u'\0');
+            const std::size_t size = DecodeUtf8(bytes, expected.data());
+            std::vector<std::u16string_view> expected_titles;
+            for (const std::uint32_t start : EndTitlesInPlace(expected.data(), size))
+                expected_titles.emplace_back(expected.data() + start);
+            expected.resize(size);
+
+            test::FakePlatform platform;
+            platform.files[kFile] = bytes;
+            WatchList list;
+            list.Load(platform);
+            ASSERT_EQ(list.encoding(), TextEncoding::Utf8) << ::testing::PrintToString(bytes);
+            ASSERT_EQ(list.unicode_block(), expected) << ::testing::PrintToString(bytes);
+            ASSERT_EQ(list.unicode_titles(), expected_titles) << ::testing::PrintToString(bytes);
+            std::size_t at = 0;  // the next text in counting order
+            while (at < length && ++digits[at] == kPieces) digits[at++] = 0;
+            if (at == length) break;
+        }
+    }
+}
+
 // Shift-JIS text must never pass for UTF-8: the built-in titles, the messages, and window
 // titles a user of a Japanese system watches, each a list of its own and all in one.
 TEST(WatchListEncoding, ShiftJisTextStaysAnsi) {
