@@ -86,7 +86,9 @@ TEST(Utf16LengthIfValid, AcceptsWellFormedUtf8AloneAndCountsItsUnits) {
         std::u16string units(bytes.size(), u'\0');
         std::vector<std::uint32_t> starts;
         EXPECT_EQ(DecodeUtf8Lines(bytes, units.data(), starts), c.units) << c.bytes;
-        if (c.units) EXPECT_EQ(Units(units.substr(0, *c.units)), Units(Decoded(bytes))) << c.bytes;
+        if (c.units) {
+            EXPECT_EQ(Units(units.substr(0, *c.units)), Units(Decoded(bytes))) << c.bytes;
+        }
     }
 }
 
