@@ -282,7 +282,7 @@ void CheckReadableList(std::string_view bytes) {
 // A watch list that cannot be read, missing, held open elsewhere or too large for memory:
 // the built-in titles stand in whatever happens. The input is the program's path, and a
 // path is a C string to the system, so it ends at a NUL.
-void CheckBuiltInTitles(std::string_view input) {
+[[maybe_unused]] void CheckBuiltInTitles(std::string_view input) {  // not in the loader-only build
     const std::string program(input.substr(0, input.find('\0')));
     const std::vector<std::string_view> built_in = {texts::kBuiltInTitle1, texts::kBuiltInTitle2};
     const std::string built_in_file =
@@ -332,7 +332,7 @@ void CheckBuiltInTitles(std::string_view input) {
     }
 }
 
-void CheckSiblingFileName(std::string_view path) {
+[[maybe_unused]] void CheckSiblingFileName(std::string_view path) {  // not in the loader-only build
     // Where each code page 932 character starts, and the last single-byte '.', '\' or ':'.
     std::size_t last_separator = std::string_view::npos;
     for (std::size_t i = 0; i < path.size();) {
