@@ -139,6 +139,8 @@ public:
     }
     std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += kPollPeriodMs); }
     void PlaySoundFile(SiblingFile) override { ++sounds; }
+    // The copy command is not measured here: the watch logic never beeps.
+    void SoundErrorBeep() override {}
 
 private:
     bool ReadFromDisk(FileBytes& bytes) const {
