@@ -3,8 +3,9 @@
 // --benchmark_repetitions, ...) work as usual. After the table, a summary gives the load
 // speed against a bare memchr scan of the same bytes.
 //
-// `zub_bench --largest-list` instead finds the largest watch list that loads within a
-// 2 GiB address space, as the 32-bit program has, and what a larger one gives.
+// `zub_bench --largest-list [MiB]` instead finds the largest watch list that loads within a
+// 2 GiB address space, as the 32-bit program has, and what a larger one gives; a smaller
+// address space makes the same search quick.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -376,19 +377,21 @@ void PrintLoadSummary(const SummaryReporter& reporter) {
     }
 }
 
-// The largest watch list of each shape that loads when the whole address space is 2 GiB,
-// the user space of the 32-bit program, found to within 1 MiB; and what a list 1 MiB
-// larger gives: the built-in titles and the box, as for a list that cannot be opened.
-int FindLargestLists() {
-    constexpr rlim_t kAddressSpace = rlim_t{2} << 30;
-    const rlimit limit{kAddressSpace, kAddressSpace};
+// The largest watch list of each shape that loads when the whole address space is
+// `address_space_mib` (2 GiB, the user space of the 32-bit program, unless a smaller one makes a
+// quick run), found to within 1 MiB; and what a list 1 MiB larger gives: the built-in titles and
+// the box, as for a list that cannot be opened.
+int FindLargestLists(std::size_t address_space_mib) {
+    const rlim_t address_space = rlim_t{address_space_mib} << 20;
+    const rlimit limit{address_space, address_space};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) {
         std::perror("setrlimit");
         return 1;
     }
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0) std::printf("address space limit 2048 MiB; this process before loading: %s\n", line.c_str());
+        if (line.rfind("VmSize:", 0) == 0) std::printf("address space limit %zu MiB; this process before loading: %s\n", address_space_mib,
+                        line.c_str());
 
     const std::string box = std::string(texts::kCannotCreateBefore) + "C:\\Tools\\Timer.zub" +
                             std::string(texts::kCannotCreateAfter);
@@ -432,7 +435,7 @@ int FindLargestLists() {
             std::printf("%zu MiB: neither the list nor the built-in titles with the box\n", mib);
             std::exit(1);
         };
-        std::size_t loaded = 0, failed = 2048;
+        std::size_t loaded = 0, failed = address_space_mib;
         while (failed - loaded > 1) {
             const std::size_t mib = (loaded + failed) / 2;
             (loads(mib) ? loaded : failed) = mib;
@@ -447,7 +450,14 @@ int FindLargestLists() {
 }  // namespace zub::bench
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--largest-list") == 0) return zub::bench::FindLargestLists();
+    if (argc >= 2 && std::strcmp(argv[1], "--largest-list") == 0) {
+        const long mib = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 2048;
+        if (argc > 3 || mib < 16 || mib > 2048) {
+            std::fprintf(stderr, "usage: zub_bench --largest-list [address space in MiB, 16 to 2048]\n");
+            return 2;
+        }
+        return zub::bench::FindLargestLists(static_cast<std::size_t>(mib));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zub::bench::RegisterAll();

@@ -92,6 +92,9 @@ bool StageAtTheSessionsDpi(const std::string& folder, const std::function<bool(c
 bool StageScaled200(const std::string& folder) {
     const ScreenDpi screen(192);
     if (!screen.set()) return Fail("cannot set the screen's DPI");
+    // The menu's click left the pointer where this larger form stands: its hint would cover
+    // the reading.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     ProgramUnderTest program;
     if (!StartShown(program) || !OfferWatching(program, folder, "scaled-200")) return false;
     return program.Close() == 0u || Fail("the program did not end by itself");
