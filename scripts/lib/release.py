@@ -2,6 +2,7 @@
 """Makes and checks the release archive of ZUB Watch from a build of the program-i686 preset.
 
   release.py pack BUILD_DIR DIST_DIR    writes DIST_DIR/ZUBW-<version>.zip and DIST_DIR/SHA256SUMS
+                                        (the hashes of the zip and of the ZUBW.exe it holds)
   release.py check BUILD_DIR DIST_DIR   checks them against that build
 
 The archive holds the build's ZUBW.exe as it is, the readmes of docs/release with the
@@ -37,6 +38,19 @@ UTF8_MARK = b"\xef\xbb\xbf"
 # Notepad before Windows 10 does not wrap lines unless asked to.
 MAX_COLUMNS = 76
 TEXTS_H = os.path.join(ROOT, "core", "texts.h")
+EXE = "ZUBW.exe"
+
+
+def readme_sections(archive):
+    """{readme: [(heading, words its section must hold)]}: the first list, which must follow
+    the first section (what the program is) at once, with the list's file and the editor to
+    open it in; and the hashes, with both files they are of."""
+    return {
+        "readme.txt": [("■ 最初の一覧を作る", ("ZUBW.zub", "メモ帳")),
+                       ("■ ダウンロードの確認", (archive, EXE))],
+        "readme-en.txt": [("A first list", ("ZUBW.zub", "Notepad")),
+                          ("Checking the download", (archive, EXE))],
+    }
 
 
 def project_version(build):
@@ -126,6 +140,38 @@ def columns(line):
     return sum(2 if unicodedata.east_asian_width(c) in "WFA" else 1 for c in line.expandtabs(8))
 
 
+def sections(text):
+    """[(heading, body)] of a readme: a heading is a line beginning with "■ ", or a line
+    underlined by a line of '-' as long as it."""
+    lines = text.split("\r\n")
+    found = []
+    for number, line in enumerate(lines):
+        underlined = number + 1 < len(lines) and line and lines[number + 1] == "-" * len(line)
+        if line.startswith("■ ") or underlined:
+            found.append((line, []))
+        elif found and not (number > 0 and lines[number - 1] and line == "-" * len(lines[number - 1])):
+            found[-1][1].append(line)
+    return [(heading, "\n".join(body)) for heading, body in found]
+
+
+def check_sections(name, text, archive):
+    problems = []
+    found = sections(text)
+    headings = [heading for heading, _ in found]
+    for index, (heading, words) in enumerate(readme_sections(archive)[name]):
+        if heading not in headings:
+            problems.append("%s has no section %r" % (name, heading))
+            continue
+        if index == 0 and headings.index(heading) != 1:
+            problems.append("%s: the section %r does not follow the first one, what the program is"
+                            % (name, heading))
+        body = dict(found)[heading]
+        for word in words:
+            if word not in body:
+                problems.append("%s: the section %r does not name %s" % (name, heading, word))
+    return problems
+
+
 def exe_versions(exe):
     """(file version "1.0.0.0", release "1.0.0", shown "1.00") from the exe's version record."""
     pe = check_pe.pefile.PE(data=exe)
@@ -170,7 +216,7 @@ def check_readme(name, text, versions, archive, texts):
     for what, pattern in wanted:
         if not re.search(pattern, text):
             problems.append("%s does not quote %s as the program shows it" % (name, what))
-    return problems
+    return problems + check_sections(name, text, archive)
 
 
 def zip_bytes(members, epoch):
@@ -191,6 +237,21 @@ def sums_line(name, data):
     return "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
 
 
+def sums_text(name, data, exe):
+    """SHA256SUMS: the archive's line, then the exe's, as sha256sum writes them, so that
+    `sha256sum -c --ignore-missing` checks the archive beside it and the exe once unpacked."""
+    return sums_line(name, data) + sums_line(EXE, exe)
+
+
+def check_sums(sums, name, data, exe):
+    wanted = [(sums_line(name, data), "the archive's"), (sums_line(EXE, exe), "its ZUBW.exe's")]
+    lines = sums.splitlines(keepends=True)
+    problems = ["%s has no line %r, %s hash" % (SUMS, line, whose) for line, whose in wanted if line not in lines]
+    if not problems and lines != [line for line, _ in wanted]:
+        problems.append("%s is %r, not the archive's and then ZUBW.exe's hash lines alone" % (SUMS, sums))
+    return problems
+
+
 def pack(build, dist):
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     version = project_version(build)
@@ -199,9 +260,11 @@ def pack(build, dist):
     name = archive_name(version)
     with open(os.path.join(dist, name), "wb") as file:
         file.write(data)
+    with open(os.path.join(build, "bin", EXE), "rb") as file:
+        exe = file.read()
     with open(os.path.join(dist, SUMS), "w", newline="\n") as file:
-        file.write(sums_line(name, data))
-    print(sums_line(os.path.join(dist, name), data), end="")
+        file.write(sums_text(name, data, exe))
+    print(sums_text(os.path.join(dist, name), data, exe), end="")
     return 0
 
 
@@ -236,9 +299,7 @@ def check_archive(data, build, version, sums, texts=None):
             problems += check_readme(name, text, versions, archive_name(version), texts)
         elif archive.read(name) != text_member(source, encoding, version):
             problems.append("%s is not the repository's %s" % (name, source))
-    if sums != sums_line(archive_name(version), data):
-        problems.append("%s is %r, not the archive's hash" % (SUMS, sums))
-    return problems
+    return problems + check_sums(sums, archive_name(version), data, exe)
 
 
 def check(build, dist):
@@ -250,7 +311,8 @@ def check(build, dist):
         sums = file.read()
     return check_pe.report(name, check_archive(data, build, version, sums),
                            "the tested ZUBW.exe, the readmes (Shift-JIS, UTF-8 with a mark) and the licence with CR "
-                           "LF, lines of at most %d columns, the program's texts and versions quoted, %s agrees"
+                           "LF, lines of at most %d columns, the program's texts and versions quoted, the first list and the "
+                           "hashes sections, %s agrees with the archive and ZUBW.exe"
                            % (MAX_COLUMNS, SUMS))
 
 

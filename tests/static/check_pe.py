@@ -3,7 +3,7 @@
 
 It must be a 32-bit (PE32) i386 GUI program that states Windows 2000 (5.0) as the oldest it
 runs on, keeps ASLR and DEP, imports from Windows' known DLLs only and, from them, only functions
-that Windows 2000 SP4 exports (the list in windows_imports.tsv, with where each fact comes from),
+that Windows 2000 SP4 exports, imports no network library nor names one it could load (the list in windows_imports.tsv, with where each fact comes from),
 has code that a Pentium Pro runs (x86_floor.py: no MMX or SSE), has a manifest that every
 Windows from XP on takes (check_manifest.py), and carries its icon at every size Windows asks for (as bitmaps that 2000 and XP draw), its
 Japanese version record
@@ -13,6 +13,7 @@ Usage: check_pe.py ZUBW.exe VERSION   (exit status 1 and one line per fault when
 """
 import functools
 import os
+import re
 import struct
 import sys
 
@@ -28,6 +29,10 @@ KNOWN_DLLS = {
     "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll",
 }
+
+# The libraries through which a program reaches the network: sockets, HTTP and URL downloads,
+# name lookups, adapters. The readmes promise that the program uses none.
+NETWORK_DLLS = ("ws2_32", "wsock32", "wininet", "winhttp", "urlmon", "dnsapi", "iphlpapi")
 
 # Windows releases, oldest first, as windows_imports.tsv names them. The program must load on the
 # first: a function it imports that came later stops it before its first line there.
@@ -168,6 +173,20 @@ def check_imports(pe, floors):
     return problems
 
 
+def check_network(pe, data):
+    """No network library imported, whatever the case of its name, nor named anywhere in the
+    image, as ANSI or UTF-16, as a library loaded at run time would be."""
+    problems = []
+    for dll in imported_dlls(pe):
+        if re.sub(r"\.dll$", "", dll.lower()) in NETWORK_DLLS:
+            problems.append("imports %s, a network library" % dll)
+    for name in NETWORK_DLLS:
+        for encoding in ("ascii", "utf-16-le"):
+            if re.search(re.escape(name.encode(encoding)), data, re.IGNORECASE):
+                problems.append("names %s (%s), a network library it could load" % (name, encoding))
+    return problems
+
+
 def check_header(pe):
     header = pe.OPTIONAL_HEADER
     problems = []
@@ -292,6 +311,7 @@ def check(data, version):
     for dll in imported_dlls(pe):
         if dll.lower() not in KNOWN_DLLS:
             problems.append("imports %s, which is not one of Windows' known DLLs" % dll)
+    problems += check_network(pe, bytes(data))
     floors, list_problems = import_list()
     problems += list_problems + check_imports(pe, floors)
     if magic == pefile.OPTIONAL_HEADER_MAGIC_PE and machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]:
@@ -322,7 +342,7 @@ def main(argv):
     with open(path, "rb") as file:
         problems = check(file.read(), version)
     return report(path, problems, "PE32 i386 GUI for Windows %s (%s) with ASLR and DEP, imports from known DLLs "
-                                  "only and none newer than Windows %s, code for a Pentium Pro, manifest, icon at %s px, "
+                                  "only and none newer than Windows %s, no network library, code for a Pentium Pro, manifest, icon at %s px, "
                                   "version record and hint of %s" % (
                                       FLOOR, dotted(HEADER_VERSION), FLOOR,
                                       ", ".join(map(str, ICON_SIZES)), version))

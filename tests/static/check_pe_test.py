@@ -200,6 +200,18 @@ FAULTS = [
     ("a function the import list does not know", function_named("ZubMadeUp", "KERNEL32.dll"),
      "imports ZubMadeUp from KERNEL32.dll, which the import list does not know"),
     ("an import by ordinal", imported_by_ordinal, "imports ordinal 1 from"),
+] + [
+    # Each network library imported under the name a linker may write, whatever its case.
+    ("%s imported" % dll, import_named(dll, lambda e: max(e, key=lambda x: len(x.dll))),
+     "imports %s, a network library" % dll)
+    for dll in ("WS2_32.dll", "wsock32.dll", "WININET.dll", "winhttp.dll", "urlmon.dll", "DNSAPI.dll",
+                "iphlpapi.dll")
+] + [
+    # A library loaded by name at run time, as the sound's library is.
+    ("a network library named for loading", replace_all(b"dwmapi.dll", b"DnsApi.dll"),
+     "names dnsapi (ascii), a network library"),
+    ("a network library named in UTF-16", replace_all(utf16("Comments"), utf16("wininet\0")),
+     "names wininet (utf-16-le), a network library"),
     ("OS version 6.0", set_field(optional_header, "MajorOperatingSystemVersion", 6), "OS version is 6.0, not 5.0"),
     ("subsystem version 6.0", set_field(optional_header, "MajorSubsystemVersion", 6),
      "subsystem version is 6.0, not 5.0"),

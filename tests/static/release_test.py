@@ -41,6 +41,31 @@ def line_added(name, line):
     return text_changed(name, lambda text: text + line + "\r\n")
 
 
+def section_body(text, heading):
+    body = dict(release.sections(text))[heading].replace("\n", "\r\n")
+    assert text.count(body) == 1, "the section %r is not unique in the text" % heading
+    return body
+
+
+def replaced_in_section(name, heading, old, new):
+    """A fault made in one section alone: the rest of the readme still holds `old`."""
+    def change(text):
+        body = section_body(text, heading)
+        if old not in body:
+            raise AssertionError("the section %r holds no %r to plant the fault in" % (heading, old))
+        return text.replace(body, body.replace(old, new))
+    return text_changed(name, change)
+
+
+def section_moved_to_the_end(name, heading):
+    def change(text):
+        body = section_body(text, heading)
+        start = text.index(heading + "\r\n")
+        whole = text[start:text.index(body) + len(body)]
+        return text.replace(whole, "", 1) + "\r\n" + whole + "\r\n"
+    return text_changed(name, change)
+
+
 def without(name):
     return lambda members: [(n, data) for n, data in members if n != name]
 
@@ -66,6 +91,9 @@ def faults(version):
     return FAULTS + [
         ("a readme naming another file version", replaced("readme.txt", file_version, other_file_version),
          "names version " + other_file_version),
+        ("a hashes section that never names the archive",
+         replaced_in_section("readme.txt", "■ ダウンロードの確認", release.archive_name(version), "zip"),
+         "does not name " + release.archive_name(version)),
         ("a readme naming another archive",
          replaced("readme-en.txt", release.archive_name(version), release.archive_name(other_release)),
          "names version " + other_release),
@@ -104,6 +132,18 @@ FAULTS = [
      "does not quote the menu item"),
     ("a readme quoting the menu item with its '&'", replaced("readme.txt", "ｺﾋﾟｰ(C)", "ｺﾋﾟｰ(&C)"),
      "does not quote the menu item"),
+    ("a first-list section that never names Notepad",
+     replaced_in_section("readme.txt", "■ 最初の一覧を作る", "メモ帳", "エディター"),
+     "the section '■ 最初の一覧を作る' does not name メモ帳"),
+    ("an English first-list section that never names the list's file",
+     replaced_in_section("readme-en.txt", "A first list", "ZUBW.zub", "the list"),
+     "the section 'A first list' does not name ZUBW.zub"),
+    ("a hashes section that never names the exe",
+     replaced_in_section("readme-en.txt", "Checking the download", "ZUBW.exe", "the program"),
+     "the section 'Checking the download' does not name ZUBW.exe"),
+    ("no first-list section", replaced("readme.txt", "■ 最初の一覧を作る", "■ 一覧"), "has no section '■ 最初の一覧"),
+    ("the first list after the rest", section_moved_to_the_end("readme-en.txt", "A first list"),
+     "the section 'A first list' does not follow the first one"),
     ("a readme without the second built-in title", replaced("readme.txt", "    PC へ", "    PC に"),
      "does not quote the built-in title 'PC"),
 ]
@@ -124,7 +164,8 @@ class ReleaseTest(unittest.TestCase):
 
     def check(self, members, sums=None, texts=None):
         data = release.zip_bytes(members, EPOCH)
-        sums = sums if sums is not None else release.sums_line(release.archive_name(self.version), data)
+        sums = sums if sums is not None else release.sums_text(release.archive_name(self.version), data,
+                                                               dict(members)["ZUBW.exe"])
         return release.check_archive(data, BUILD, self.version, sums, texts)
 
     def test_the_packed_archive_passes_and_is_the_same_every_time(self):
@@ -160,9 +201,26 @@ class ReleaseTest(unittest.TestCase):
         self.assertIn("holds no kCopyCaptionUtf16", " ".join(self.check(
             self.members, texts={k: v for k, v in texts.items() if k != "kCopyCaptionUtf16"})))
 
-    def test_a_sum_of_other_bytes_is_reported(self):
-        problems = self.check(self.members, sums="0" * 64 + "  " + release.archive_name(self.version) + "\n")
-        self.assertTrue(any("SHA256SUMS" in problem for problem in problems), problems)
+    def test_sums_of_other_bytes_or_lines_are_reported(self):
+        data = release.zip_bytes(self.members, EPOCH)
+        name = release.archive_name(self.version)
+        archive_line = release.sums_line(name, data)
+        exe = dict(self.members)["ZUBW.exe"]
+        exe_line = release.sums_line("ZUBW.exe", exe)
+        self.assertEqual(release.sums_text(name, data, exe), archive_line + exe_line)
+        for fault, sums, words in [
+                ("the archive's hash of other bytes", "0" * 64 + "  " + name + "\n" + exe_line, "the archive's hash"),
+                ("the archive's line alone", archive_line, "its ZUBW.exe's hash"),
+                ("the exe's hash of another exe", archive_line + release.sums_line("ZUBW.exe", another_exe(exe)),
+                 "its ZUBW.exe's hash"),
+                ("the exe's hash in upper case", archive_line + exe_line.upper().replace("ZUBW.EXE", "ZUBW.exe"),
+                 "its ZUBW.exe's hash"),
+                ("the lines the other way round", exe_line + archive_line, "then ZUBW.exe's hash lines alone"),
+                ("a third line", archive_line + exe_line + release.sums_line("readme.txt", b""),
+                 "then ZUBW.exe's hash lines alone")]:
+            with self.subTest(fault=fault):
+                problems = release.check_archive(data, BUILD, self.version, sums)
+                self.assertTrue(any(words in problem for problem in problems), "%r not among %s" % (words, problems))
 
 
 if __name__ == "__main__":
