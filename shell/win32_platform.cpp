@@ -133,8 +133,7 @@ void Win32Platform::PlaySoundFile(SiblingFile file) {
 void Win32Platform::SoundErrorBeep() { ::MessageBeep(MB_ICONHAND); }
 
 // The caption alone: the form, a tool window, has no taskbar button. Three flashes at the
-// caret's blink rate (a timeout of 0), then the caption is drawn as before; the system flashes
-// it while the program goes on.
+// caret's blink rate (a timeout of 0), which the system times while the program goes on.
 void Win32Platform::FlashCaption(WindowHandle window) {
     FLASHWINFO flash{};
     flash.cbSize = sizeof flash;

@@ -255,8 +255,8 @@ BOOL WINAPI RecordFlash(PFLASHWINFO flash) {
     return FALSE;
 }
 
-// A failed command is shown on the caption alone, three flashes at the caret's rate, after which
-// the caption is drawn as before: the form, a tool window, has no taskbar button to flash.
+// A failed command is shown on the caption alone, three flashes at the caret's rate: the form, a
+// tool window, has no taskbar button to flash.
 TEST(Win32PlatformWindows, FlashesTheCaptionOfTheWindowItIsGivenThreeTimesAtTheCaretsRate) {
     const support::UniqueWindow window = support::HiddenWindow("flashed");
     ASSERT_TRUE(window);
