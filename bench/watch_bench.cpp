@@ -140,8 +140,9 @@ public:
     }
     std::uint32_t TickCount() override { return static_cast<std::uint32_t>(clock_ms += kPollPeriodMs); }
     void PlaySoundFile(SiblingFile) override { ++sounds; }
-    // The copy command is not measured here: the watch logic never beeps.
+    // The copy command is not measured here: the watch logic never beeps nor flashes.
     void SoundErrorBeep() override {}
+    void FlashCaption(WindowHandle) override {}
 
 private:
     bool ReadFromDisk(FileBytes& bytes) const {

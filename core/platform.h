@@ -1,5 +1,5 @@
 // The operating-system services the watch logic needs, handed to it by the shell; the form
-// sounds its error beep through them too, where tests can count it.
+// tells of a failed command through them too, where tests can count what it did.
 // A `std::string` is a byte string in the system's ANSI code page, a `std::u16string` UTF-16
 // as the Unicode API takes it; the platform converts neither.
 #pragma once
@@ -73,6 +73,9 @@ private:
     std::size_t size_ = 0;
 };
 
+// A window as the platform names it (an HWND on Windows), which only the platform looks into.
+using WindowHandle = void*;
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -103,6 +106,10 @@ public:
     // Sounds the system's error beep and returns at once: the user hears that a command
     // could not be carried out.
     virtual void SoundErrorBeep() = 0;
+    // Flashes the window's caption a few times and returns at once: the user sees that a
+    // command could not be carried out where the beep is not heard (sounds switched off, no
+    // sound device, a remote session without audio).
+    virtual void FlashCaption(WindowHandle window) = 0;
 };
 
 }  // namespace zub

@@ -54,7 +54,8 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform, FunctionLooku
       panel1_(application, kPanel1Caption),
       timer1_(application, kTimer1Interval),
       popup_menu1_(application),
-      clipboard_(application, application.handle(), [&platform] { platform.SoundErrorBeep(); }),
+      clipboard_(application, application.handle(),
+                 [this, &platform] { platform.SoundErrorBeep(); platform.FlashCaption(handle()); }),
       watch_(platform, panel1_) {
     LoadForm();
     ReportingErrors(application_, [this] { FormCreate(); });

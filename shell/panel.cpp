@@ -27,12 +27,16 @@ struct PanelInk {
 };
 
 // What the panel is drawn in for its colour and font colour. The colours held stay as they
-// are; only where watching would look idle is the watching panel drawn in the highlight pair.
+// are; only where watching would look idle is each state drawn in a pair of the system's
+// colours: watching in the highlight's, idle (the frozen reading too) in the button's.
 PanelInk DrawnColors(Color color, Color font_color, bool watching_looks_idle) {
     // The state is told by a pair of the system's colours, never by one of our own, so that
-    // the theme's contrast holds: the highlight's ink is made to be read on the highlight.
-    if (color == clWindow && watching_looks_idle)
+    // the theme's contrast holds: each pair's ink is made to be read on its own background.
+    // The window's text is not made to be read on the button face: set alike, the reading vanishes.
+    if (watching_looks_idle && color == clWindow)
         return {::GetSysColor(COLOR_HIGHLIGHT), ::GetSysColor(COLOR_HIGHLIGHTTEXT)};
+    if (watching_looks_idle && color == clBtnFace)
+        return {::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT)};
     return {ResolveColor(color), ResolveColor(font_color)};
 }
 

@@ -132,4 +132,16 @@ void Win32Platform::PlaySoundFile(SiblingFile file) {
 // Queued, not waited for: MessageBeep returns once the sound is on its way.
 void Win32Platform::SoundErrorBeep() { ::MessageBeep(MB_ICONHAND); }
 
+// The caption alone: the form, a tool window, has no taskbar button. Three flashes at the
+// caret's blink rate (a timeout of 0), which the system times while the program goes on.
+void Win32Platform::FlashCaption(WindowHandle window) {
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = static_cast<HWND>(window);
+    flash.dwFlags = FLASHW_CAPTION;
+    flash.uCount = 3;
+    flash.dwTimeout = 0;
+    ::FlashWindowEx(&flash);
+}
+
 }  // namespace zub

@@ -26,6 +26,7 @@ public:
     std::uint32_t TickCount() override;
     void PlaySoundFile(SiblingFile file) override;
     void SoundErrorBeep() override;
+    void FlashCaption(WindowHandle window) override;
 
     // The running executable's full path, however long: as the ANSI code page names it,
     // and as it is.

@@ -31,6 +31,7 @@ public:
     std::vector<std::u16string> searched_unicode;  // Unicode titles asked for, in order
     std::vector<std::string> played;    // sound files started
     int error_beeps = 0;
+    int caption_flashes = 0;
     TimeOfDay now;
     std::uint32_t tick = 0;             // the system's tick count
     CallLog* log = nullptr;
@@ -87,6 +88,7 @@ public:
         Note("sound");
     }
     void SoundErrorBeep() override { ++error_beeps; }
+    void FlashCaption(WindowHandle) override { ++caption_flashes; }
 
 private:
     void Note(std::string call) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/texts.h"
 #include "form_fixture.h"
 #include "shell/handles.h"
@@ -85,6 +87,41 @@ private:
     enum { kOpening, kHeld, kRefused };
     std::atomic<int> state_{kOpening};
     std::atomic<bool> release_{false};
+    std::thread thread_;
+};
+
+// Reads the reading from another thread every 100 ms, as another program would, until stopped:
+// the readings seen, and how often the form did not answer within a second.
+class ReadingReader {
+public:
+    explicit ReadingReader(HWND panel)
+        : thread_([this, panel] {
+              while (!stop_) {
+                  char text[16] = {};
+                  DWORD_PTR result = 0;
+                  if (!::SendMessageTimeoutA(panel, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                             SMTO_BLOCK | SMTO_ABORTIFHUNG, 1000, &result))
+                      ++unanswered_;
+                  else if (readings_.empty() || readings_.back() != text)
+                      readings_.push_back(text);
+                  std::this_thread::sleep_for(milliseconds(100));
+              }
+              done_ = true;
+          }) {}
+    ~ReadingReader() { Stop(); }
+    // The form's thread answers while it waits for the last read.
+    std::vector<std::string> Stop() {
+        stop_ = true;
+        PumpUntil([&] { return done_.load(); });
+        if (thread_.joinable()) thread_.join();
+        return readings_;
+    }
+    int unanswered() const { return unanswered_; }
+
+private:
+    std::atomic<bool> stop_{false}, done_{false};
+    std::atomic<int> unanswered_{0};
+    std::vector<std::string> readings_;  // the thread's own until it is done
     std::thread thread_;
 };
 
@@ -192,18 +229,33 @@ TEST_F(CopyCommand, AClipboardHeldForAMomentTakesTheReadingOfTheCommandOnceFree)
     }
 }
 
-TEST_F(CopyCommand, AClipboardHeldLongerThanASecondKeepsWhatItHeldAndOneBeepSaysSo) {
-    CreateForm();
+// A copy that gives up says so twice over: the error beep, which the user may have switched off
+// or cannot hear, and a flash of the form's caption. Neither holds the form up: it answers and
+// the reading goes on while the copy waits, and the next copy works.
+TEST_F(CopyCommand, AClipboardHeldLongerThanASecondKeepsWhatItHeldAndOneBeepAndOneFlashSaySo) {
+    const std::string title = "Watched while a copy waits " + std::to_string(::GetCurrentProcessId());
+    CreateForm((title + "\r\n").c_str());
+    const support::UniqueWindow watched = support::HiddenWindow(title);
+    ASSERT_TRUE(watched);
+    ASSERT_TRUE(PumpUntil([&] { return form->IsWatchedWindowOpen(); }));
     ASSERT_TRUE(SetClipboardText("held"));
     ClipboardHolder holder;
     ASSERT_TRUE(holder.held());
+    ReadingReader reader(form->Panel1().handle());
     PressKey(form->handle(), 'C', kShortCutCtrl);
     PumpFor(milliseconds(3000));
     EXPECT_EQ(platform.error_beeps, 1) << "while the clipboard was held";
+    EXPECT_EQ(platform.flashed, std::vector<HWND>{form->handle()}) << "while the clipboard was held";
+    const std::vector<std::string> readings = reader.Stop();
+    EXPECT_EQ(reader.unanswered(), 0) << "the form did not answer within a second";
+    EXPECT_GE(readings.size(), 4u) << "the reading stood still";
     holder.Release();
     PumpFor(milliseconds(300));  // a copy still waiting would arrive here
     EXPECT_EQ(ClipboardText(), "held");
     EXPECT_EQ(platform.error_beeps, 1);
+    EXPECT_EQ(platform.flashed.size(), 1u);
+    PressKey(form->handle(), 'C', kShortCutCtrl);
+    EXPECT_EQ(ClipboardText(), CopiedReading(form->Panel1().caption()));
 }
 
 TEST_F(CopyCommand, ANewCopyReplacesTheWaitingOneAndClosingTheFormDropsIt) {

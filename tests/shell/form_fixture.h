@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ public:
     }
     int error_beeps = 0;  // counted, not sounded
     void SoundErrorBeep() override { ++error_beeps; }
+    std::vector<HWND> flashed;  // the windows whose caption was flashed, in order
+    void FlashCaption(WindowHandle window) override {
+        flashed.push_back(static_cast<HWND>(window));
+        Win32Platform::FlashCaption(window);
+    }
 };
 
 // WaitUntil that handles this thread's messages while it waits, as the form's windows need;

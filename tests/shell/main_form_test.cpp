@@ -207,26 +207,48 @@ RECT InkInside(int width, int height, const std::function<COLORREF(int, int)>& p
     return ink;
 }
 
-// Contrast themes draw the window and the button face alike: black, with white text.
+// Contrast themes draw the window and the button face alike, and so may a user's own colours,
+// which need not pair the window's text with the button face. Idle, the frozen reading included,
+// and watching are each drawn in one of the system's pairs: each is seen, and watching never
+// looks idle.
 TEST_F(FormTest, WatchingLooksUnlikeIdleWhereTheSystemDrawsBothAlike) {
     CreateForm();
-    const auto contrast = support::SessionColors::Contrast();
+    const struct {
+        const char* desk;
+        support::SessionColors (*colors)();
+    } cases[] = {
+        {"a contrast theme", support::SessionColors::Contrast},
+        {"window text like the button face, button text unlike it", []() -> support::SessionColors {
+             return {{COLOR_WINDOW, support::kContrastBlack}, {COLOR_BTNFACE, support::kContrastBlack},
+                     {COLOR_WINDOWTEXT, support::kContrastBlack}, {COLOR_BTNTEXT, RGB(255, 255, 0)}};
+         }},
+    };
     Panel& panel = form->Panel1();
-    panel.set_caption("8 ");
-    const Rendering idle(panel.handle());
-    panel.set_color(clWindow);
-    const Rendering watching(panel.handle());
-    const COLORREF idle_background = idle.at(idle.width() / 4, idle.height() / 2);
-    const COLORREF watching_background = watching.at(watching.width() / 4, watching.height() / 2);
-    EXPECT_EQ(idle_background, support::kContrastBlack);
-    EXPECT_NE(watching_background, idle_background) << "watching looks idle";
-    for (const Rendering* drawn : {&idle, &watching}) {
-        const COLORREF background = drawn->at(drawn->width() / 4, drawn->height() / 2);
-        const RECT ink =
-            InkInside(drawn->width(), drawn->height(), [&](int x, int y) { return drawn->at(x, y); }, background);
-        EXPECT_LT(ink.left, ink.right) << "no reading to be seen on " << std::hex << background;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desk);
+        const support::SessionColors colors = c.colors();
+        const auto reading_seen = [](const Rendering& drawn) {
+            const COLORREF background = drawn.at(drawn.width() / 4, drawn.height() / 2);
+            const RECT ink =
+                InkInside(drawn.width(), drawn.height(), [&](int x, int y) { return drawn.at(x, y); }, background);
+            EXPECT_LT(ink.left, ink.right) << "no reading to be seen on " << std::hex << background;
+        };
+        panel.set_color(clBtnFace);
+        COLORREF idle_background = 0;
+        for (const char* reading : {"0.", "8 "}) {  // at the start, and frozen after a measurement
+            SCOPED_TRACE(reading);
+            panel.set_caption(reading);
+            const Rendering idle(panel.handle());
+            idle_background = idle.at(idle.width() / 4, idle.height() / 2);
+            EXPECT_EQ(idle_background, support::kContrastBlack);
+            reading_seen(idle);
+        }
+        panel.set_color(clWindow);
+        const Rendering watching(panel.handle());
+        EXPECT_NE(watching.at(watching.width() / 4, watching.height() / 2), idle_background) << "watching looks idle";
+        reading_seen(watching);
+        EXPECT_EQ(panel.color(), clWindow);  // drawing only: the state is held as before
     }
-    EXPECT_EQ(panel.color(), clWindow);  // drawing only: the state is held as before
 }
 
 // Windows says a theme has changed; the panel shows its new colours without waiting for a

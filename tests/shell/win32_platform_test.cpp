@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "core/watch_list.h"
 #include "shell/handles.h"
 #include "tests/support/files.h"
@@ -196,6 +199,80 @@ TEST(Win32PlatformWindows, FindsHiddenTopLevelWindowsByTitleWithoutRegardToCase)
     EXPECT_FALSE(platform.TopLevelWindowExists((title + " ").c_str()));
     window.reset();
     EXPECT_FALSE(platform.TopLevelWindowExists(title.c_str()));
+}
+
+// The calls this executable makes of an imported function, sent to another while this lives: its
+// slot in the executable's import table, through which the program's own code calls it, is
+// rewritten. What the program asks of the system can then be read, where the system shows none
+// of it (Wine does not flash a caption as Windows does).
+class ImportRedirect {
+public:
+    ImportRedirect(const char* dll, const char* function, void* replacement) {
+        const auto base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+        const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        if (!imports.VirtualAddress) return;
+        for (auto module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             module->Name; ++module) {
+            if (::lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
+            auto name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+            auto slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+            for (; name->u1.AddressOfData; ++name, ++slot) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+                const auto by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
+                slot_ = reinterpret_cast<void**>(&slot->u1.Function);
+                original_ = Write(replacement);
+                return;
+            }
+        }
+    }
+    ~ImportRedirect() {
+        if (slot_) Write(original_);
+    }
+    ImportRedirect(const ImportRedirect&) = delete;
+    ImportRedirect& operator=(const ImportRedirect&) = delete;
+    bool redirected() const { return slot_ != nullptr; }
+
+private:
+    void* Write(void* target) {
+        DWORD protection = 0;
+        ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        void* const before = *slot_;
+        *slot_ = target;
+        ::VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+        return before;
+    }
+
+    void** slot_ = nullptr;
+    void* original_ = nullptr;
+};
+
+std::vector<FLASHWINFO> flashes_asked;
+BOOL WINAPI RecordFlash(PFLASHWINFO flash) {
+    flashes_asked.push_back(*flash);
+    return FALSE;
+}
+
+// A failed command is shown on the caption alone, three flashes at the caret's rate: the form, a
+// tool window, has no taskbar button to flash.
+TEST(Win32PlatformWindows, FlashesTheCaptionOfTheWindowItIsGivenThreeTimesAtTheCaretsRate) {
+    const support::UniqueWindow window = support::HiddenWindow("flashed");
+    ASSERT_TRUE(window);
+    flashes_asked.clear();
+    {
+        const ImportRedirect redirect("user32.dll", "FlashWindowEx", reinterpret_cast<void*>(&RecordFlash));
+        ASSERT_TRUE(redirect.redirected()) << "FlashWindowEx is not imported";
+        Win32Platform().FlashCaption(window.get());
+    }
+    ASSERT_EQ(flashes_asked.size(), 1u);
+    const FLASHWINFO& flash = flashes_asked.front();
+    EXPECT_EQ(flash.cbSize, sizeof(FLASHWINFO));
+    EXPECT_EQ(flash.hwnd, window.get());
+    EXPECT_EQ(flash.dwFlags, static_cast<DWORD>(FLASHW_CAPTION));
+    EXPECT_EQ(flash.uCount, 3u);
+    EXPECT_EQ(flash.dwTimeout, 0u) << "the caret's blink rate";
 }
 
 }  // namespace

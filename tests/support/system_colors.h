@@ -9,7 +9,7 @@
 
 namespace zub::support {
 
-// A contrast theme's colours: the window and the button face drawn alike, in black, with
+// A contrast theme's colours: the window and the button face drawn alike, in black, each with
 // white text.
 inline constexpr COLORREF kContrastBlack = RGB(0, 0, 0), kContrastWhite = RGB(255, 255, 255);
 
@@ -27,9 +27,12 @@ public:
     SessionColors(const SessionColors&) = delete;
     SessionColors& operator=(const SessionColors&) = delete;
 
-    // The window and the button face black, with white text, as contrast themes draw them.
+    // The window and the button face black, each with white text, as contrast themes draw them.
     static SessionColors Contrast() {
-        return {{COLOR_WINDOW, kContrastBlack}, {COLOR_BTNFACE, kContrastBlack}, {COLOR_WINDOWTEXT, kContrastWhite}};
+        return {{COLOR_WINDOW, kContrastBlack},
+                {COLOR_BTNFACE, kContrastBlack},
+                {COLOR_WINDOWTEXT, kContrastWhite},
+                {COLOR_BTNTEXT, kContrastWhite}};
     }
 
 private:
