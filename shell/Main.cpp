@@ -205,7 +205,9 @@ void TZUBWMain::MoveToTheCorner() {
     RECT visible{};
     if (scale_.VisibleFrame(handle(), visible))
         corner = {work_area.x - (visible.left - outer.x), work_area.y - (visible.top - outer.y)};
-    ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Already there, as at every show on a desk that did not change: the window is left as it is.
+    if (outer.x != corner.x || outer.y != corner.y)
+        ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Aware of each monitor's scale, a form moved onto a monitor of another scale is scaled
     // where Windows suggests (OnDpiChanged), which need not be the corner: back to it.
     const POINT moved = TopLeft();
