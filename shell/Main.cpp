@@ -33,8 +33,12 @@ constexpr UINT kTimer1Interval = kPollPeriodMs;
 constexpr WORD kCopy1ShortCut = kShortCutCtrl | 'C';  // 16451
 constexpr const wchar_t* kHint = L"ZUB Watch " ZUBW_VERSION_DISPLAY L"\r\n(C) 2026 The ZUB Watch developers";
 
-// Posted to the form at its first show, and handled once that show has returned.
-constexpr UINT kAfterTheFirstShow = WM_APP;
+// Posted to the form when it comes into sight, and handled once that show has returned.
+constexpr UINT kAfterTheShow = WM_APP;
+
+// Vista's message that the desktop window manager was switched on or off, not in headers that
+// stop at Windows 2000.
+constexpr UINT kWmDwmCompositionChanged = 0x031E;
 
 // The corner the form stands at: the top-left of the primary monitor's work area, the screen
 // less the taskbar and the desktop toolbars, which stay on top of other windows and would
@@ -51,6 +55,7 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform, FunctionLooku
     : Window(static_cast<ErrorReporter&>(application)),
       application_(application),
       scale_(lookup),
+      taskbar_created_(::RegisterWindowMessageW(L"TaskbarCreated")),
       panel1_(application, kPanel1Caption),
       timer1_(application, kTimer1Interval),
       popup_menu1_(application),
@@ -82,6 +87,12 @@ void TZUBWMain::LoadForm() {
 }
 
 LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    // Explorer started again, or after the program: the taskbar it makes may reserve its space
+    // with no word of the work area.
+    if (message == taskbar_created_ && message != 0) {
+        KeepAtTheCorner();
+        return 0;
+    }
     switch (message) {
     case WM_SIZE: OnSize(); return 0;
     // A contrast theme switched on or off: the panel is drawn in the colours it now calls for.
@@ -96,10 +107,13 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
     case WM_SETTINGCHANGE: OnSettingChange(static_cast<UINT>(wparam)); break;
     case WM_DISPLAYCHANGE: KeepAtTheCorner(); break;  // the work area may have changed with it
-    case kAfterTheFirstShow: KeepAtTheCorner(); return 0;
+    // The frame is drawn anew, its invisible borders with it.
+    case WM_THEMECHANGED:
+    case kWmDwmCompositionChanged: KeepAtTheCorner(); break;
+    case kAfterTheShow: KeepAtTheCorner(); return 0;
     case WM_WINDOWPOSCHANGED: {  // after the default handling has told the window its new place
         const LRESULT result = Window::HandleMessage(message, wparam, lparam);
-        OnWindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(lparam));
+        OnWindowPosChanged();
         return result;
     }
     }
@@ -157,10 +171,10 @@ void TZUBWMain::PopupAtClientOrigin() {
     popup_menu1_.Popup(origin);
 }
 
-// Where the form stands, one rule for the start, the first show and every change of what the
-// corner depends on (the work area, the display, the scale): at the corner, as long as it
-// stands where the program last put it. One the user has moved stays where the user put it; a
-// maximised or minimised one is left alone.
+// Where the form stands, one rule for the start, every show and every change of what the
+// corner depends on (the work area, the display, the taskbar, the scale, the frame): at the
+// corner, as long as it stands where the program last put it. One the user has moved stays
+// where the user put it; a maximised or minimised one is left alone until it is restored.
 void TZUBWMain::KeepAtTheCorner() {
     if (StandsWhereItWasPut()) MoveToTheCorner();
 }
@@ -192,7 +206,9 @@ void TZUBWMain::MoveToTheCorner() {
     RECT visible{};
     if (scale_.VisibleFrame(handle(), visible))
         corner = {work_area.x - (visible.left - outer.x), work_area.y - (visible.top - outer.y)};
-    ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Already there, as at every show on a desk that did not change: the window is left as it is.
+    if (outer.x != corner.x || outer.y != corner.y)
+        ::SetWindowPos(handle(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Aware of each monitor's scale, a form moved onto a monitor of another scale is scaled
     // where Windows suggests (OnDpiChanged), which need not be the corner: back to it.
     const POINT moved = TopLeft();
@@ -201,21 +217,25 @@ void TZUBWMain::MoveToTheCorner() {
     placed_ = TopLeft();
 }
 
-// The desktop window manager tells the visible frame of a window only once it is shown
-// (before, its plain rectangle), and may tell it only after the first show has returned: the
-// form stands flush with the corner again at the first show, and once more after it. The
-// second try is made whatever the first found: a frame not yet told reads as a plain
-// rectangle, as a frame with no invisible borders does.
-void TZUBWMain::OnWindowPosChanged(const WINDOWPOS& position) {
-    if (!(position.flags & SWP_SHOWWINDOW) || shown_) return;
-    shown_ = true;
+// The desktop window manager tells the visible frame of a window only while it is shown
+// (hidden, its plain rectangle), and may tell it only after the show has returned. The form
+// stands flush with the corner again whenever it comes into sight: its first show, the show
+// that follows the program's restore (the form hides while the program is minimised), and its
+// own restore from minimised or maximised; and once more after that show. The second try is
+// made whatever the first found: a frame not yet told reads as a plain rectangle, as a frame
+// with no invisible borders does. Set before the move, which comes back here.
+void TZUBWMain::OnWindowPosChanged() {
+    const bool was_in_sight = in_sight_;
+    in_sight_ = ::IsWindowVisible(handle()) && !::IsZoomed(handle()) && !::IsIconic(handle());
+    if (!in_sight_ || was_in_sight) return;
     KeepAtTheCorner();
-    ::PostMessageW(handle(), kAfterTheFirstShow, 0, 0);
+    ::PostMessageW(handle(), kAfterTheShow, 0, 0);
 }
 
-// A taskbar or a desktop toolbar docked, moved, sized or hidden changes the work area.
+// A taskbar or a desktop toolbar docked, moved, sized or hidden changes the work area; a new
+// border width or caption height, the frame.
 void TZUBWMain::OnSettingChange(UINT action) {
-    if (action == SPI_SETWORKAREA) KeepAtTheCorner();
+    if (action == SPI_SETWORKAREA || action == SPI_SETNONCLIENTMETRICS) KeepAtTheCorner();
     // Contrast themes come and go with a change of settings as well as of colours.
     panel1_.Invalidate();
 }
@@ -265,11 +285,13 @@ LRESULT TZUBWMain::OnGetDpiScaledSize(UINT dpi, SIZE& size) const {
 
 // The form has moved to a monitor of another scale, or its monitor's scale has changed: it
 // takes the rectangle Windows suggests, its client measured and the frame corrected once, as at
-// start, and the hint the font of that scale. One whose scale changed where the program put it
-// (Windows suggests the place it stands) stands flush with the corner again, its invisible
-// borders now those of the new scale; one going elsewhere stays where Windows suggests.
+// start, and the hint the font of that scale. One that stood where the program put it stands
+// flush with the corner again, its invisible borders now those of the new scale, wherever on
+// the primary monitor Windows suggests: Windows promises only a suggested size and position.
+// One the user moved, or one Windows suggests on another monitor (dragged there, sent by
+// Win+Shift+Arrow or by another program), stays where Windows suggests.
 void TZUBWMain::OnDpiChanged(UINT dpi, const RECT& suggested) {
-    const bool where_put = StandsWhereItWasPut() && suggested.left == placed_.x && suggested.top == placed_.y;
+    const bool where_put = StandsWhereItWasPut() && scale_.OnThePrimaryMonitor(suggested);
     dpi_ = dpi;
     const SIZE size{suggested.right - suggested.left, suggested.bottom - suggested.top};
     ::SetWindowPos(handle(), nullptr, suggested.left, suggested.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);

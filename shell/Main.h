@@ -59,7 +59,7 @@ private:
     LRESULT OnGetDpiScaledSize(UINT dpi, SIZE& size) const;
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnGetMinMaxInfo(MINMAXINFO& limits) const;
-    void OnWindowPosChanged(const WINDOWPOS& position);
+    void OnWindowPosChanged();
     void OnSettingChange(UINT action);
     void OnSize();
     void OnKeyDown(WORD key);
@@ -69,7 +69,10 @@ private:
     Application& application_;
     ScreenScale scale_;
     UINT dpi_ = kDesignDpi;
-    bool shown_ = false;
+    // Explorer's word to every top-level window that its taskbar is there again.
+    const UINT taskbar_created_;
+    // Shown, neither minimised nor maximised, at the last change of the window's place.
+    bool in_sight_ = false;
     // The window's top-left corner where the program last put it: while the form stands
     // there, the user has not moved it.
     POINT placed_{};

@@ -18,7 +18,9 @@ ScreenScale::ScreenScale(FunctionLookup lookup)
       adjust_window_rect_ex_for_dpi_(
           LookUp<decltype(adjust_window_rect_ex_for_dpi_)>(lookup, "user32.dll", "AdjustWindowRectExForDpi")),
       system_parameters_info_for_dpi_(LookUp<decltype(system_parameters_info_for_dpi_)>(
-          lookup, "user32.dll", "SystemParametersInfoForDpi")) {}
+          lookup, "user32.dll", "SystemParametersInfoForDpi")),
+      monitor_from_rect_(LookUp<decltype(monitor_from_rect_)>(lookup, "user32.dll", "MonitorFromRect")),
+      get_monitor_info_(LookUp<decltype(get_monitor_info_)>(lookup, "user32.dll", "GetMonitorInfoW")) {}
 
 UINT ScreenScale::SystemDpi() {
     const ScreenDC screen;
@@ -58,6 +60,14 @@ bool ScreenScale::VisibleFrame(HWND window, RECT& visible) {
         return false;
     visible = reported;
     return true;
+}
+
+bool ScreenScale::OnThePrimaryMonitor(const RECT& rect) const {
+    if (!monitor_from_rect_ || !get_monitor_info_) return true;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR nearest = monitor_from_rect_(&rect, MONITOR_DEFAULTTONEAREST);
+    return !nearest || !get_monitor_info_(nearest, &monitor) || (monitor.dwFlags & MONITORINFOF_PRIMARY);
 }
 
 UniqueFont ScreenScale::StatusFont(UINT dpi) const {

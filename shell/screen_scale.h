@@ -37,6 +37,9 @@ public:
     // (Vista on, through the desktop window manager): on 10 and 11 it leaves out the invisible
     // resize borders. False where Windows does not tell it.
     bool VisibleFrame(HWND window, RECT& visible);
+    // Whether the monitor nearest the rectangle is the primary one, where the work area's
+    // corner is. True where Windows cannot tell.
+    bool OnThePrimaryMonitor(const RECT& rect) const;
     // The font of tooltips and status bars at `dpi`, where Windows 10 1607 on can tell it;
     // null elsewhere.
     UniqueFont StatusFont(UINT dpi) const;
@@ -46,6 +49,9 @@ private:
     UINT(WINAPI* get_dpi_for_window_)(HWND) = nullptr;
     BOOL(WINAPI* adjust_window_rect_ex_for_dpi_)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
     BOOL(WINAPI* system_parameters_info_for_dpi_)(UINT, UINT, void*, UINT, UINT) = nullptr;
+    // Windows 2000's, looked up all the same: a test answers for a monitor Wine does not have.
+    HMONITOR(WINAPI* monitor_from_rect_)(const RECT*, DWORD) = nullptr;
+    BOOL(WINAPI* get_monitor_info_)(HMONITOR, MONITORINFO*) = nullptr;
     // Loaded on the first question about the visible frame.
     bool desktop_window_manager_loaded_ = false;
     UniqueModule desktop_window_manager_;

@@ -91,7 +91,7 @@ void Application::ReportException(const std::exception* error) noexcept {
     }
 }
 
-int Application::Run(int show_command) {
+void Application::ShowMainForm(int show_command) {
     if (show_command == SW_SHOWMINNOACTIVE) {
         // Only the taskbar button: the form shows when the program is restored.
         ::ShowWindow(handle(), SW_SHOWMINNOACTIVE);
@@ -99,6 +99,10 @@ int Application::Run(int show_command) {
         ::ShowWindow(main_form_, show_command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         ShowTaskbarButton();
     }
+}
+
+int Application::Run(int show_command) {
+    ShowMainForm(show_command);
     MSG message;
     while (::IsWindow(main_form_) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);

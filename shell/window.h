@@ -84,8 +84,10 @@ public:
 
     // The form whose closing ends the program, and which hides while the program is minimised.
     void set_main_form(HWND form) { main_form_ = form; }
-    // Shows the main form as the launcher asked and runs the message loop until the form
-    // is gone. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE are honoured.
+    // Shows the main form as the launcher asked. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE
+    // are honoured.
+    void ShowMainForm(int show_command);
+    // Shows the main form so, then runs the message loop until the form is gone.
     int Run(int show_command);
 
 protected:

@@ -101,11 +101,22 @@ void FormTest::CloseForm() {
     }
 }
 
-void FormTest::CreateForm(const char* watch_list) {
+void FormTest::MakeForm(const char* watch_list) {
     if (watch_list) WriteFileBytes(watch_list_file(), watch_list);
     application = std::make_unique<Application>(texts::kAppTitleUtf16);
     form = std::make_unique<TZUBWMain>(*application, platform, lookup);
     application->set_main_form(form->handle());
+}
+
+void FormTest::CreateFormStartedAs(int show_command) {
+    MakeForm("");
+    application->ShowMainForm(show_command);
+    if (after_show) after_show();
+    PumpFor(std::chrono::milliseconds(50));
+}
+
+void FormTest::CreateForm(const char* watch_list) {
+    MakeForm(watch_list);
     ::ShowWindow(application->handle(), SW_SHOWNORMAL);
     ::ShowWindow(form->handle(), SW_SHOWNORMAL);
     if (after_show) after_show();

@@ -101,8 +101,13 @@ protected:
     void TearDown() override;
     // Creates and shows the form; the watch list file holds `watch_list` unless it is null.
     void CreateForm(const char* watch_list = "");
+    // Creates the form and shows it as the program does when its launcher asks for this show
+    // command (STARTUPINFO's wShowWindow); the watch list is empty.
+    void CreateFormStartedAs(int show_command);
     // Destroys the form and the application, as the program's end does.
     void CloseForm();
+    // The application and the form, created but not yet shown.
+    void MakeForm(const char* watch_list);
     std::string watch_list_file() const { return folder.File("Timer.zub"); }
 
     TempFolder folder;

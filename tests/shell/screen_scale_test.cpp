@@ -45,6 +45,10 @@ SIZE OuterSizeOf(HWND window) {
 TEST_F(FormTest, FollowsAMoveToAMonitorOfAnotherScale) {
     CreateForm();
     const HWND window = form->handle();
+    // Dragged by the user: Windows tells the new scale once the form is mostly over the other
+    // monitor, off the corner it stood at (Wine has one monitor, where a form at its corner
+    // would go back to the corner).
+    ::SetWindowPos(window, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     const UINT to = form->dpi() * 2;
     const RECT before = ClientOf(window);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -39,6 +40,8 @@ struct Reports {
     bool show_returned = false;
     // SystemParametersInfoForDpi: a status font of this height at 96 DPI, scaled.
     int status_font_height = 0;
+    // MonitorFromRect and GetMonitorInfoW: a second monitor right of the primary one, Wine's.
+    bool second_monitor = false;
 };
 Reports reports;
 
@@ -89,6 +92,22 @@ BOOL WINAPI FakeSystemParametersInfoForDpi(UINT action, UINT size, void* value, 
     return TRUE;
 }
 
+// The second monitor: whatever lies right of the primary screen, nearest to it.
+const HMONITOR kSecondMonitor = reinterpret_cast<HMONITOR>(static_cast<INT_PTR>(0x5EC0));
+
+HMONITOR WINAPI FakeMonitorFromRect(const RECT* rect, DWORD flags) {
+    if (rect->left >= ::GetSystemMetrics(SM_CXSCREEN)) return kSecondMonitor;
+    return ::MonitorFromRect(rect, flags);
+}
+
+BOOL WINAPI FakeGetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
+    if (monitor != kSecondMonitor) return ::GetMonitorInfoW(monitor, info);
+    const LONG left = ::GetSystemMetrics(SM_CXSCREEN);
+    info->rcMonitor = info->rcWork = {left, 0, left + 1024, 768};
+    info->dwFlags = 0;
+    return TRUE;
+}
+
 template <typename Function>
 FARPROC AsFarProc(Function function) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
@@ -101,6 +120,8 @@ FARPROC LookUpReported(const char* module, const char* name) {
         return AsFarProc(FakeAdjustWindowRectExForDpi);
     if (reports.has_visible_frame && is("dwmapi.dll", "DwmGetWindowAttribute"))
         return AsFarProc(FakeDwmGetWindowAttribute);
+    if (reports.second_monitor && is("user32.dll", "MonitorFromRect")) return AsFarProc(FakeMonitorFromRect);
+    if (reports.second_monitor && is("user32.dll", "GetMonitorInfoW")) return AsFarProc(FakeGetMonitorInfoW);
     if (is("user32.dll", "SystemParametersInfoForDpi"))
         return reports.status_font_height ? AsFarProc(FakeSystemParametersInfoForDpi) : nullptr;
     return LookUpSystemFunction(module, name);
@@ -299,6 +320,163 @@ TEST_F(ReportedFormTest, AfterAChangeOfScaleHasTheDesignedClientAndStandsFlushWh
         ExpectDesignedClientAt(kNewDpi);
         EXPECT_EQ(Outer().left, c.expected.x);
         EXPECT_EQ(Outer().top, c.expected.y);
+        CloseForm();
+    }
+}
+
+// Windows promises only "a suggested size and position" with a change of scale: a form that
+// stood where the program put it stands flush with the corner whatever place on the primary
+// monitor Windows suggests, and goes on following the work area. One Windows suggests on
+// another monitor is being moved there, and stays.
+TEST_F(ReportedFormTest, AfterAChangeOfScaleWhereverWindowsSuggestsStandsFlushAtTheCornerAndFollowsIt) {
+    constexpr UINT kNewDpi = 144;
+    constexpr SIZE kTopBar{0, 40};
+    const LONG screen = ::GetSystemMetrics(SM_CXSCREEN);
+    const struct {
+        const char* suggested;
+        POINT top_left;  // from the form's top-left, or on the screen where `absolute`
+        bool absolute;
+        bool kept;
+    } cases[] = {
+        {"where the form stands", {0, 0}, false, false},
+        {"5 px right of and below it", {5, 5}, false, false},
+        {"at the designed position", {814, 613}, true, false},
+        {"on a second monitor", {screen + 100, 100}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        reports.dpi_at_corner = reports.dpi_beside = kDesignDpi;
+        reports.has_visible_frame = true;
+        reports.invisible_borders = {7, 0, 7, 7};
+        reports.second_monitor = true;
+        CreateForm();
+        ASSERT_EQ(Outer().left, -7);
+
+        reports.dpi_at_corner = reports.dpi_beside = kNewDpi;
+        const RECT before = Outer();
+        SIZE size{before.right - before.left, before.bottom - before.top};
+        ASSERT_TRUE(::SendMessageW(form->handle(), kWmGetDpiScaledSize, kNewDpi, reinterpret_cast<LPARAM>(&size)));
+        const POINT at = c.absolute ? c.top_left : POINT{before.left + c.top_left.x, before.top + c.top_left.y};
+        RECT suggested{at.x, at.y, at.x + size.cx, at.y + size.cy};
+        ::SendMessageW(form->handle(), kWmDpiChanged, MAKEWPARAM(kNewDpi, kNewDpi),
+                       reinterpret_cast<LPARAM>(&suggested));
+        ExpectDesignedClientAt(kNewDpi);
+        const POINT flush{-ScaledToDpi(7, kNewDpi), 0};
+        EXPECT_EQ(Outer().left, c.kept ? at.x : flush.x);
+        EXPECT_EQ(Outer().top, c.kept ? at.y : flush.y);
+
+        {
+            const support::WorkArea desk(support::WorkAreaBelowAndRightOf(kTopBar));
+            ASSERT_TRUE(desk.set());
+            PumpFor(std::chrono::milliseconds(50));
+            EXPECT_EQ(Outer().left, c.kept ? at.x : flush.x) << "after the work area moved";
+            EXPECT_EQ(Outer().top, c.kept ? at.y : kTopBar.cy) << "after the work area moved";
+        }
+        CloseForm();
+    }
+}
+
+// The visible frame's offset changes without a move: a theme, the desktop window manager
+// switched on or off (Vista and 7), another border width or caption height. The form stands
+// flush again, at the size the user gave it.
+TEST_F(ReportedFormTest, StandsFlushAgainWhenTheFrameIsDrawnAnew) {
+    constexpr UINT kWmDwmCompositionChanged = 0x031E;
+    const RECT kBorders{7, 0, 7, 7}, kWiderBorders{9, 0, 9, 9};
+    const struct {
+        const char* change;
+        UINT message;
+        WPARAM wparam;
+        HRESULT result_before, result_after;
+        RECT borders_after;
+        bool moved_by_the_user;
+        POINT expected;  // where not moved by the user
+    } cases[] = {
+        {"a theme with wider borders", WM_THEMECHANGED, 0, S_OK, S_OK, kWiderBorders, false, {-9, 0}},
+        {"wider borders set", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, S_OK, S_OK, kWiderBorders, false, {-9, 0}},
+        {"the window manager switched off", kWmDwmCompositionChanged, 0, S_OK, E_FAIL, kBorders, false, {0, 0}},
+        {"the window manager switched on", kWmDwmCompositionChanged, 0, E_FAIL, S_OK, kBorders, false, {-7, 0}},
+        {"a theme with wider borders, the form moved by the user", WM_THEMECHANGED, 0, S_OK, S_OK, kWiderBorders,
+         true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        reports.has_visible_frame = true;
+        reports.invisible_borders = kBorders;
+        reports.visible_frame_result = c.result_before;
+        CreateForm();
+        const HWND window = form->handle();
+        // The user's size, given by the right and bottom edges: the corner stays where put.
+        RECT outer = Outer();
+        ::SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + 40, outer.bottom - outer.top + 20,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.moved_by_the_user)
+            ::SetWindowPos(window, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const RECT before = Outer(), client_before = Client(window);
+
+        reports.invisible_borders = c.borders_after;
+        reports.visible_frame_result = c.result_after;
+        ::SendMessageW(window, c.message, c.wparam, 0);
+        PumpFor(std::chrono::milliseconds(50));
+
+        const RECT after = Outer(), client_after = Client(window);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+        EXPECT_TRUE(::EqualRect(&client_after, &client_before));
+        EXPECT_EQ(after.left, c.moved_by_the_user ? before.left : c.expected.x);
+        EXPECT_EQ(after.top, c.moved_by_the_user ? before.top : c.expected.y);
+        CloseForm();
+    }
+}
+
+// Hidden (the program minimised, or started so) or maximised, the form is placed by its plain
+// rectangle: restored, it stands flush with the corner, the frame told only once it shows.
+TEST_F(ReportedFormTest, StandsFlushAtTheCornerWhenShownAgainOrRestored) {
+    constexpr SIZE kTopBar{0, 40};
+    enum class Way { kStartedMinimised, kStartedMaximised, kProgramMinimised, kFormMinimised };
+    const struct {
+        const char* form;
+        Way way;
+        bool work_area_moves;  // while minimised
+        bool moved_by_the_user;
+        POINT expected;        // where not moved by the user
+    } cases[] = {
+        {"started minimised, then restored", Way::kStartedMinimised, false, false, {-7, 0}},
+        {"started maximised, then restored", Way::kStartedMaximised, false, false, {-7, 0}},
+        {"the program minimised, the work area moved, restored", Way::kProgramMinimised, true, false,
+         {-7, kTopBar.cy}},
+        {"the form minimised, the work area moved, restored", Way::kFormMinimised, true, false, {-7, kTopBar.cy}},
+        {"moved by the user, the program minimised and restored", Way::kProgramMinimised, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        reports.has_visible_frame = true;
+        reports.invisible_borders = {7, 0, 7, 7};
+        reports.borders_once_shown = true;
+        const RECT screen = support::CurrentWorkArea();
+        support::WorkArea desk(screen);
+        ASSERT_TRUE(desk.set());
+        if (c.way == Way::kStartedMinimised) CreateFormStartedAs(SW_SHOWMINNOACTIVE);
+        else if (c.way == Way::kStartedMaximised) CreateFormStartedAs(SW_SHOWMAXIMIZED);
+        else CreateForm();
+        const HWND window = form->handle(), program = application->handle();
+        if (c.moved_by_the_user)
+            ::SetWindowPos(window, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const RECT before = Outer();
+        if (c.way == Way::kProgramMinimised) ::ShowWindow(program, SW_MINIMIZE);
+        if (c.way == Way::kFormMinimised) ::ShowWindow(window, SW_MINIMIZE);
+        PumpFor(std::chrono::milliseconds(50));
+        if (c.work_area_moves) ASSERT_TRUE(desk.Change(support::WorkAreaBelowAndRightOf(kTopBar)));
+        PumpFor(std::chrono::milliseconds(50));
+
+        if (c.way == Way::kStartedMaximised || c.way == Way::kFormMinimised) ::ShowWindow(window, SW_RESTORE);
+        else ::ShowWindow(program, SW_RESTORE);
+        PumpFor(std::chrono::milliseconds(50));
+
+        ASSERT_TRUE(::IsWindowVisible(window));
+        EXPECT_FALSE(::IsZoomed(window) || ::IsIconic(window));
+        EXPECT_EQ(Outer().left, c.moved_by_the_user ? before.left : c.expected.x);
+        EXPECT_EQ(Outer().top, c.moved_by_the_user ? before.top : c.expected.y);
+        ExpectDesignedClientAt(form->dpi());
         CloseForm();
     }
 }

@@ -28,8 +28,9 @@ TEST_F(FormTest, FollowsTheCornerOfTheWorkAreaUntilTheUserMovesIt) {
     enum class Before { kNothing, kMovedByTheUser, kMaximised };
     // Windows tells every top-level window of a new work area (WM_SETTINGCHANGE with
     // SPI_SETWORKAREA), and of a new display mode (WM_DISPLAYCHANGE), with which the work area
-    // may have changed too.
-    enum class Told { kSettingChange, kDisplayChange };
+    // may have changed too. Explorer, started again, tells each that its taskbar was created,
+    // and need not tell of the work area its taskbar reserves.
+    enum class Told { kSettingChange, kDisplayChange, kTaskbarCreated };
     const struct {
         const char* form;
         Before before;
@@ -38,7 +39,11 @@ TEST_F(FormTest, FollowsTheCornerOfTheWorkAreaUntilTheUserMovesIt) {
     } cases[] = {
         {"where the program put it, told of the work area", Before::kNothing, Told::kSettingChange, true},
         {"where the program put it, told of the display", Before::kNothing, Told::kDisplayChange, true},
+        {"where the program put it, told only that the taskbar was created", Before::kNothing,
+         Told::kTaskbarCreated, true},
         {"moved by the user", Before::kMovedByTheUser, Told::kSettingChange, false},
+        {"moved by the user, told only that the taskbar was created", Before::kMovedByTheUser,
+         Told::kTaskbarCreated, false},
         {"maximised", Before::kMaximised, Told::kSettingChange, false},
     };
     for (const auto& c : cases) {
@@ -59,6 +64,8 @@ TEST_F(FormTest, FollowsTheCornerOfTheWorkAreaUntilTheUserMovesIt) {
         if (c.told == Told::kDisplayChange)
             ::SendMessageW(window, WM_DISPLAYCHANGE, 32,
                            MAKELPARAM(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
+        if (c.told == Told::kTaskbarCreated)
+            ::SendMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
         PumpFor(std::chrono::milliseconds(50));
 
         const RECT after = Outer(window);
