@@ -3,11 +3,12 @@
 
 It must be a 32-bit (PE32) i386 GUI program that states Windows 2000 (5.0) as the oldest it
 runs on, keeps ASLR and DEP, imports from Windows' known DLLs only and, from them, only functions
-that Windows 2000 SP4 exports, imports no network library nor names one it could load (the list in windows_imports.tsv, with where each fact comes from),
-has code that a Pentium Pro runs (x86_floor.py: no MMX or SSE), has a manifest that every
-Windows from XP on takes (check_manifest.py), and carries its icon at every size Windows asks for (as bitmaps that 2000 and XP draw), its
-Japanese version record
-and its hint, both of the project's version (major.minor.patch, as in CMakeLists.txt).
+that Windows 2000 SP4 exports (the list in windows_imports.tsv, with where each fact comes from),
+imports no network library nor names one it could load, has code that a Pentium Pro runs
+(x86_floor.py: no MMX or SSE), has a manifest that every Windows from XP on takes
+(check_manifest.py), and carries its icon at every size Windows asks for (as bitmaps that 2000
+and XP draw), its Japanese version record and its hint, both of the project's version
+(major.minor.patch, as in CMakeLists.txt).
 
 Usage: check_pe.py ZUBW.exe VERSION   (exit status 1 and one line per fault when it is not so)
 """
