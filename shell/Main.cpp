@@ -36,10 +36,6 @@ constexpr const wchar_t* kHint = L"ZUB Watch " ZUBW_VERSION_DISPLAY L"\r\n(C) 20
 // Posted to the form when it comes into sight, and handled once that show has returned.
 constexpr UINT kAfterTheShow = WM_APP;
 
-// Vista's message that the desktop window manager was switched on or off, not in headers that
-// stop at Windows 2000.
-constexpr UINT kWmDwmCompositionChanged = 0x031E;
-
 // The corner the form stands at: the top-left of the primary monitor's work area, the screen
 // less the taskbar and the desktop toolbars, which stay on top of other windows and would
 // hide the caption and the reading. With none at the top or the left, the screen's corner, 0,0.

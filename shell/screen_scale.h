@@ -15,6 +15,9 @@ constexpr UINT kDesignDpi = 96;
 
 // Windows 10's messages of a change of scale, not in headers that stop at Windows 2000.
 constexpr UINT kWmDpiChanged = 0x02E0, kWmGetDpiScaledSize = 0x02E4;
+// Vista's word that the desktop window manager, which draws the visible frame, was switched
+// on or off; not in those headers either.
+constexpr UINT kWmDwmCompositionChanged = 0x031E;
 
 // A length in pixels at `from_dpi` as long at `to_dpi`, rounded as Windows rounds (MulDiv:
 // halves away from zero).

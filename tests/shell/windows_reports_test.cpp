@@ -380,7 +380,6 @@ TEST_F(ReportedFormTest, AfterAChangeOfScaleWhereverWindowsSuggestsStandsFlushAt
 // switched on or off (Vista and 7), another border width or caption height. The form stands
 // flush again, at the size the user gave it.
 TEST_F(ReportedFormTest, StandsFlushAgainWhenTheFrameIsDrawnAnew) {
-    constexpr UINT kWmDwmCompositionChanged = 0x031E;
     const RECT kBorders{7, 0, 7, 7}, kWiderBorders{9, 0, 9, 9};
     const struct {
         const char* change;
