@@ -208,6 +208,11 @@ std::string UniqueTitle(std::string_view prefix) {
 
 namespace {
 
+// Under Wine the X server's focus events follow an activation, some time after it, and may
+// give the front back to the window that had it; with them Wine sets the key state to the X
+// keyboard's, letting go of a modifier sent meanwhile. Keys wait until the front has held.
+constexpr Duration kActivationSettles{500};
+
 // Keys whose scan codes carry the E0 prefix: without the extended flag, Insert would
 // arrive as the number pad's 0.
 bool IsExtendedKey(WORD key) {
@@ -252,12 +257,17 @@ bool RightButton(POINT point, bool up) {
 
 }  // namespace
 
-bool BringToFront(HWND window, Duration deadline) {
+bool BringToFront(HWND window, HWND activated, Duration deadline) {
+    if (::GetForegroundWindow() == window) return true;
+    if (!activated) activated = window;
+    const auto in_front = [&] { return ::GetForegroundWindow() == window; };
     return WaitUntil(
         [&] {
-            if (::GetForegroundWindow() == window) return true;
-            ::SetForegroundWindow(window);
-            return false;
+            if (const HWND front = ::GetForegroundWindow(); front != window) {
+                if (front != activated) ::SetForegroundWindow(activated);
+                return false;
+            }
+            return HoldsFor(in_front, kActivationSettles);
         },
         deadline);
 }

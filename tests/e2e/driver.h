@@ -125,8 +125,11 @@ std::string UniqueTitle(std::string_view prefix);
 // Keys and mouse buttons go through SendInput: they reach whichever window is in front (or
 // under the pointer) exactly as a user's would, with the default handling that follows.
 
-// Brings a window (of any process) to the front and waits until it is the foreground window.
-bool BringToFront(HWND window, Duration deadline = kDeadline);
+// Brings a window (of any process) to the front: activates `activated` (the window itself by
+// default; a program's application window hands the front on to its form) until `window`
+// is the foreground window and has stayed so for a moment, so that keys sent next reach it
+// whole. Activated again whenever another window takes the front back meanwhile.
+bool BringToFront(HWND window, HWND activated = nullptr, Duration deadline = kDeadline);
 // Presses the keys in the order given and releases them in the opposite order, in one
 // SendInput: {VK_CONTROL, 'C'} is Ctrl+C. False when the system did not take every event.
 bool PressKeys(const std::vector<WORD>& keys);

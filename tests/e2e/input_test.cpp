@@ -166,9 +166,9 @@ TEST_F(UserInput, CtrlCCopiesOnceTheTaskbarButtonHasActivatedTheProgram) {
             ASSERT_TRUE(WaitUntil([&] { return !::IsIconic(application) && ::IsWindowVisible(form_); }));
         }
         ASSERT_TRUE(BringToFront(other.handle()));
-        ::SetForegroundWindow(application);
-        ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == form_ && FocusOf(application) == form_; }))
+        ASSERT_TRUE(BringToFront(form_, application))
             << "the focus is on " << (FocusOf(application) == application ? "the application window" : "no form");
+        ASSERT_EQ(FocusOf(application), form_);
         EXPECT_EQ(CopiedBy([] { return PressKeys({VK_CONTROL, 'C'}); }), "0");
     }
 }
