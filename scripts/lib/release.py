@@ -24,10 +24,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "static"))
 import check_pe  # noqa: E402
 
+EXE = "ZUBW.exe"
 # (name in the archive, its source in the repository or None for the exe, encoding), in the
 # archive's order. Windows' Shift-JIS is code page 932, which Python calls cp932.
 MEMBERS = [
-    ("ZUBW.exe", None, None),
+    (EXE, None, None),
     ("readme.txt", "docs/release/readme.txt", "cp932"),
     ("readme-en.txt", "docs/release/readme-en.txt", "utf-8-sig"),
     ("LICENSE.txt", "LICENSE", "ascii"),
@@ -38,7 +39,6 @@ UTF8_MARK = b"\xef\xbb\xbf"
 # Notepad before Windows 10 does not wrap lines unless asked to.
 MAX_COLUMNS = 76
 TEXTS_H = os.path.join(ROOT, "core", "texts.h")
-EXE = "ZUBW.exe"
 
 
 def readme_sections(archive):
@@ -255,13 +255,13 @@ def check_sums(sums, name, data, exe):
 def pack(build, dist):
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     version = project_version(build)
-    data = zip_bytes(contents(build, version), epoch)
+    members = contents(build, version)
+    data = zip_bytes(members, epoch)
+    exe = dict(members)[EXE]
     os.makedirs(dist, exist_ok=True)
     name = archive_name(version)
     with open(os.path.join(dist, name), "wb") as file:
         file.write(data)
-    with open(os.path.join(build, "bin", EXE), "rb") as file:
-        exe = file.read()
     with open(os.path.join(dist, SUMS), "w", newline="\n") as file:
         file.write(sums_text(name, data, exe))
     print(sums_text(os.path.join(dist, name), data, exe), end="")
@@ -279,9 +279,9 @@ def check_archive(data, build, version, sums, texts=None):
     names = archive.namelist()
     if names != [name for name, _, _ in MEMBERS]:
         return ["holds %s, not %s" % (names, [name for name, _, _ in MEMBERS])]
-    with open(os.path.join(build, "bin", "ZUBW.exe"), "rb") as file:
+    with open(os.path.join(build, "bin", EXE), "rb") as file:
         tested = file.read()
-    exe = archive.read("ZUBW.exe")
+    exe = archive.read(EXE)
     if exe != tested:
         problems.append("its ZUBW.exe is not the build's, the one the tests ran against")
     problems += ["ZUBW.exe: %s" % p for p in check_pe.check(exe, version)]
