@@ -60,14 +60,15 @@ TEXTS_H = os.path.join(ROOT, "core", "texts.h")
 
 
 def readme_sections(archive):
-    """{readme: [(heading, words its section must hold)]}: the first list, which must follow
-    the first section (what the program is) at once, with the list's file and the editor to
-    open it in; and the hashes, with both files they are of."""
+    """{readme: [(heading, words its section must hold)]}: the sections that must follow the
+    first one (what the program is) at once, in the order a user goes: the hashes, with both
+    files they are of; the first start; the first list, with the list's file and the editor to
+    open it in."""
     return {
-        "readme.txt": [("■ 最初の一覧を作る", ("ZUBW.zub", "メモ帳")),
-                       ("■ ダウンロードの確認", (archive, EXE))],
-        "readme-en.txt": [("A first list", ("ZUBW.zub", "Notepad")),
-                          ("Checking the download", (archive, EXE))],
+        "readme.txt": [("■ ダウンロードの確認", (archive, EXE)), ("■ はじめての起動", (EXE,)),
+                       ("■ 最初の一覧を作る", ("ZUBW.zub", "メモ帳"))],
+        "readme-en.txt": [("Checking the download", (archive, EXE)), ("First start", (EXE,)),
+                          ("A first list", ("ZUBW.zub", "Notepad"))],
     }
 
 
@@ -242,17 +243,19 @@ def check_sections(name, text, archive):
     problems = []
     found = sections(text)
     headings = [heading for heading, _ in found]
-    for index, (heading, words) in enumerate(readme_sections(archive)[name]):
+    wanted = readme_sections(archive)[name]
+    order = [heading for heading, _ in wanted]
+    for heading, words in wanted:
         if heading not in headings:
             problems.append("%s has no section %r" % (name, heading))
             continue
-        if index == 0 and headings.index(heading) != 1:
-            problems.append("%s: the section %r does not follow the first one, what the program is"
-                            % (name, heading))
         body = dict(found)[heading]
         for word in words:
             if word not in body:
                 problems.append("%s: the section %r does not name %s" % (name, heading, word))
+    if not problems and headings[1:1 + len(order)] != order:
+        problems.append("%s: the sections after the first one, what the program is, are %s, not %s"
+                        % (name, headings[1:1 + len(order)], order))
     return problems
 
 
