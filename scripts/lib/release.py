@@ -441,8 +441,8 @@ def check(build, dist):
                              read(os.path.join(dist, RECORD)), tool_versions(), os.environ.get("SOURCE_DATE_EPOCH"))
     return check_pe.report(name, problems,
                            "the tested ZUBW.exe, the readmes (Shift-JIS, UTF-8 with a mark), the licence and %s "
-                           "with CR LF, lines of at most %d columns, the program's texts and versions quoted, the first "
-                           "list and the hashes sections, %s agrees with the archive and ZUBW.exe, %s with this "
+                           "with CR LF, lines of at most %d columns, the program's texts and versions quoted, the download "
+                           "check, first start and first list in that order, %s agrees with the archive and ZUBW.exe, %s with this "
                            "checkout, the archive's time and the installed tools" % (RECORD, MAX_COLUMNS, SUMS, RECORD))
 
 
