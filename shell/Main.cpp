@@ -80,6 +80,8 @@ void TZUBWMain::LoadForm() {
     ::GetClientRect(handle(), &client);
     panel1_.CreateIn(handle(), client, kPanel1FontHeight);
     panel1_.on_resize = [this] { Panel1Resize(); };
+    // The taskbar's pictures of the program show the reading of the moment, minimised too.
+    panel1_.on_change = [this] { application_.PreviewChanged(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();
     popup_menu1_.Add({std::wstring(Wide(texts::kCopyCaptionUtf16)), kCopy1ShortCut, [this] { Copy1Click(); }});

@@ -85,6 +85,8 @@ bool TaskbarPreview::Load() {
         set_iconic_thumbnail_ = LookUp<decltype(set_iconic_thumbnail_)>(lookup_, "dwmapi.dll", "DwmSetIconicThumbnail");
         set_iconic_live_preview_ =
             LookUp<decltype(set_iconic_live_preview_)>(lookup_, "dwmapi.dll", "DwmSetIconicLivePreviewBitmap");
+        invalidate_iconic_bitmaps_ =
+            LookUp<decltype(invalidate_iconic_bitmaps_)>(lookup_, "dwmapi.dll", "DwmInvalidateIconicBitmaps");
         loaded_ = true;
     }
     return set_window_attribute_ && set_iconic_thumbnail_;
@@ -118,6 +120,10 @@ void TaskbarPreview::SendLivePreview(HWND window, HWND picture) {
     ::ClientToScreen(picture, &at);
     POINT offset{at.x - frame.left, at.y - frame.top};
     set_iconic_live_preview_(window, drawn.bitmap.get(), &offset, 0);
+}
+
+void TaskbarPreview::Invalidate(HWND window) {
+    if (Load() && invalidate_iconic_bitmaps_) invalidate_iconic_bitmaps_(window);
 }
 
 }  // namespace zub

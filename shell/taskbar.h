@@ -39,6 +39,8 @@ public:
     // The answers to the two requests; nothing where the picture or the call is missing.
     void SendThumbnail(HWND window, HWND picture, LPARAM largest);
     void SendLivePreview(HWND window, HWND picture);
+    // The pictures given are out of date: the window manager asks again when it shows them.
+    void Invalidate(HWND window);
 
 private:
     bool Load();
@@ -50,6 +52,7 @@ private:
     HRESULT(WINAPI* set_window_attribute_)(HWND, DWORD, const void*, DWORD) = nullptr;
     HRESULT(WINAPI* set_iconic_thumbnail_)(HWND, HBITMAP, DWORD) = nullptr;
     HRESULT(WINAPI* set_iconic_live_preview_)(HWND, HBITMAP, POINT*, DWORD) = nullptr;
+    HRESULT(WINAPI* invalidate_iconic_bitmaps_)(HWND) = nullptr;
 };
 
 }  // namespace zub

@@ -90,6 +90,8 @@ public:
     void set_main_form(HWND form) { main_form_ = form; }
     // The window whose picture the taskbar shows for the program's button.
     void set_preview(HWND picture) { preview_picture_ = picture; }
+    // That window's picture has changed.
+    void PreviewChanged() { preview_.Invalidate(handle()); }
     // Shows the main form as the launcher asked. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE
     // are honoured.
     void ShowMainForm(int show_command);

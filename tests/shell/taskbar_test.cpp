@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "form_fixture.h"
 #include "shell/taskbar.h"
+#include "tests/support/hidden_window.h"
 
 namespace zub::test {
 namespace {
@@ -48,6 +50,7 @@ struct Calls {
         POINT offset;
     };
     std::vector<Sent> thumbnails, live_previews;
+    std::vector<HWND> invalidated;
 };
 Calls calls;
 
@@ -94,6 +97,11 @@ HRESULT WINAPI FakeSetIconicLivePreviewBitmap(HWND window, HBITMAP bitmap, POINT
     return S_OK;
 }
 
+HRESULT WINAPI FakeInvalidateIconicBitmaps(HWND window) {
+    calls.invalidated.push_back(window);
+    return S_OK;
+}
+
 template <typename Function>
 FARPROC AsFarProc(Function function) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
@@ -112,6 +120,8 @@ FARPROC LookUpRecorded(const char* module, const char* name) {
         return calls.thumbnail ? AsFarProc(FakeSetIconicThumbnail) : nullptr;
     if (is("dwmapi.dll", "DwmSetIconicLivePreviewBitmap"))
         return calls.live_preview ? AsFarProc(FakeSetIconicLivePreviewBitmap) : nullptr;
+    if (is("dwmapi.dll", "DwmInvalidateIconicBitmaps"))
+        return calls.thumbnail ? AsFarProc(FakeInvalidateIconicBitmaps) : nullptr;
     return LookUpSystemFunction(module, name);
 }
 
@@ -245,6 +255,29 @@ TEST_F(TaskbarTest, TheTaskbarsThumbnailIsTheReadingFittedToTheSizeAsked) {
                                              [&](DWORD pixel) { return AsColor(pixel) != face; });
         EXPECT_GT(differing, sent.width * sent.height / 50) << "no reading drawn";
     }
+}
+
+// The window manager keeps the pictures it was given: they are out of date at each change of the
+// reading, and the next one asked for shows the reading of the moment.
+TEST_F(TaskbarTest, ThePicturesAreAskedForAgainAsTheReadingChanges) {
+    OnWindows7();
+    const std::string title = "Watched for the taskbar " + std::to_string(::GetCurrentProcessId());
+    CreateForm((title + "\r\n").c_str());
+    const HWND program = application->handle();
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(calls.invalidated.empty()) << "out of date while nothing changed";
+
+    const support::UniqueWindow watched = support::HiddenWindow(title);
+    ASSERT_TRUE(watched);
+    ASSERT_TRUE(PumpUntil([&] { return form->IsWatchedWindowOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return calls.invalidated.size() >= 2; })) << "the pictures never out of date";
+    EXPECT_TRUE(std::all_of(calls.invalidated.begin(), calls.invalidated.end(),
+                            [&](HWND window) { return window == program; }));
+    RECT panel{};
+    ::GetClientRect(form->Panel1().handle(), &panel);
+    ::SendMessageW(program, kWmDwmSendIconicThumbnail, 0, MAKELPARAM(panel.bottom, panel.right));
+    ASSERT_EQ(calls.thumbnails.size(), 1u);
+    EXPECT_TRUE(Holds(calls.thumbnails[0].pixels, ::GetSysColor(COLOR_WINDOW))) << "not the watching colour";
 }
 
 TEST_F(TaskbarTest, ThePeekPreviewIsTheReadingAtFullSizeWhereTheFormStands) {
