@@ -6,6 +6,7 @@
 
 #include "core/texts.h"
 #include "shell/clipboard.h"
+#include "shell/taskbar.h"
 #include "shell/wide_text.h"
 #include "zubw_version.h"
 

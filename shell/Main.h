@@ -9,7 +9,6 @@
 #include "shell/popup_menu.h"
 #include "shell/screen_scale.h"
 #include "shell/system_dlls.h"
-#include "shell/taskbar.h"
 #include "shell/timer.h"
 #include "shell/window.h"
 

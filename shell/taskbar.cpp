@@ -9,6 +9,31 @@ namespace {
 constexpr DWORD kMsgFltAllow = 1, kMsgFltAdd = 1;  // MSGFLT_ALLOW, MSGFLT_ADD
 constexpr DWORD kDwmForceIconicRepresentation = 7, kDwmHasIconicBitmap = 10;
 
+// A 32-bit top-down DIB section, as the desktop window manager takes its pictures, and its
+// pixels; null where it cannot be made.
+struct Picture {
+    UniqueBitmap bitmap;
+    DWORD* pixels = nullptr;
+    SIZE size{};
+};
+
+Picture MakePicture(SIZE size) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    Picture picture;
+    picture.bitmap.reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    if (!picture.bitmap) return {};
+    picture.pixels = static_cast<DWORD*>(pixels);
+    picture.size = size;
+    return picture;
+}
+
 // The largest size of `picture`'s shape inside `largest`.
 SIZE Fitted(SIZE picture, SIZE largest) {
     if (static_cast<LONGLONG>(largest.cx) * picture.cy <= static_cast<LONGLONG>(largest.cy) * picture.cx)
@@ -44,7 +69,8 @@ Picture Drawn(HWND window, SIZE size) {
     }
     ::GdiFlush();
     // GDI leaves the alpha byte at 0, which the window manager would show as transparent.
-    std::for_each(drawn.pixels, drawn.pixels + drawn.size.cx * drawn.size.cy, [](DWORD& pixel) { pixel |= 0xFF000000u; });
+    std::for_each(drawn.pixels, drawn.pixels + drawn.size.cx * drawn.size.cy,
+                  [](DWORD& pixel) { pixel |= 0xFF000000u; });
     return drawn;
 }
 
@@ -58,23 +84,6 @@ void LetInFromLowerIntegrity(HWND window, UINT message, FunctionLookup lookup) {
                    LookUp<BOOL(WINAPI*)(UINT, DWORD)>(lookup, "user32.dll", "ChangeWindowMessageFilter")) {
         for_process(message, kMsgFltAdd);
     }
-}
-
-Picture MakePicture(SIZE size) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size.cx;
-    info.bmiHeader.biHeight = -size.cy;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* pixels = nullptr;
-    Picture picture;
-    picture.bitmap.reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
-    if (!picture.bitmap) return {};
-    picture.pixels = static_cast<DWORD*>(pixels);
-    picture.size = size;
-    return picture;
 }
 
 bool TaskbarPreview::Load() {
@@ -115,7 +124,9 @@ void TaskbarPreview::SendLivePreview(HWND window, HWND picture) {
         return;
     const Picture drawn = Drawn(picture, {client.right, client.bottom});
     if (!drawn.bitmap) return;
-    // Full size, where the picture's window stands: its offset from this window's frame.
+    // Full size, where the picture's window stands: its offset from this window's frame. Windows
+    // asks for no more than this window's client, which is empty: the window manager may keep
+    // its own picture instead, as it does when it is given none.
     POINT at{0, 0};
     ::ClientToScreen(picture, &at);
     POINT offset{at.x - frame.left, at.y - frame.top};

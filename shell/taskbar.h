@@ -18,15 +18,6 @@ constexpr UINT kWmDwmSendIconicThumbnail = 0x0323, kWmDwmSendIconicLivePreviewBi
 // before Vista, which has no such levels.
 void LetInFromLowerIntegrity(HWND window, UINT message, FunctionLookup lookup);
 
-// A 32-bit top-down DIB section, as the desktop window manager takes its pictures, and its
-// pixels; null where it cannot be made.
-struct Picture {
-    UniqueBitmap bitmap;
-    DWORD* pixels = nullptr;
-    SIZE size{};
-};
-Picture MakePicture(SIZE size);
-
 // The taskbar's thumbnail and live preview of a window whose own picture is empty (the
 // application window, of zero size): the picture of another window, drawn by that window's
 // own painting (its WM_PRINTCLIENT), in its place.

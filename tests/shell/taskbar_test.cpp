@@ -102,11 +102,6 @@ HRESULT WINAPI FakeInvalidateIconicBitmaps(HWND window) {
     return S_OK;
 }
 
-template <typename Function>
-FARPROC AsFarProc(Function function) {
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
-}
-
 FARPROC LookUpRecorded(const char* module, const char* name) {
     const auto is = [&](const char* m, const char* n) { return !lstrcmpiA(module, m) && !std::strcmp(name, n); };
     if (is("user32.dll", "MessageBoxW")) return AsFarProc(FakeMessageBox);

@@ -108,11 +108,6 @@ BOOL WINAPI FakeGetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     return TRUE;
 }
 
-template <typename Function>
-FARPROC AsFarProc(Function function) {
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
-}
-
 FARPROC LookUpReported(const char* module, const char* name) {
     const auto is = [&](const char* m, const char* n) { return !lstrcmpiA(module, m) && !std::strcmp(name, n); };
     if (reports.dpi_at_corner && is("user32.dll", "GetDpiForWindow")) return AsFarProc(FakeGetDpiForWindow);
