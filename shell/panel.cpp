@@ -55,10 +55,15 @@ void Panel::Invalidate() const {
     if (handle()) ::InvalidateRect(handle(), nullptr, FALSE);
 }
 
+void Panel::Changed() const {
+    Invalidate();
+    if (on_change) on_change();
+}
+
 void Panel::set_color(Color color) {
     if (color == color_) return;
     color_ = color;
-    Invalidate();
+    Changed();
 }
 
 void Panel::set_caption(std::string_view caption) {
@@ -67,13 +72,13 @@ void Panel::set_caption(std::string_view caption) {
     setting_text_ = true;
     ::SetWindowTextA(handle(), caption_.c_str());
     setting_text_ = false;
-    Invalidate();
+    Changed();
 }
 
 void Panel::set_font_color(Color color) {
     if (color == font_color_) return;
     font_color_ = color;
-    Invalidate();
+    Changed();
 }
 
 void Panel::set_font_height(int height) {
