@@ -496,7 +496,7 @@ TEST_F(ReportedFormTest, TheHintsFontFollowsTheFormsScale) {
         UINT form_dpi;
         LONG expected_height;  // 0: any but the reported font's
     } cases[] = {
-        {"10 1607 on, the form on a monitor of twice the system's scale", true, twice,
+        {"10 1703 on, the form on a monitor of twice the system's scale", true, twice,
          -ScaledToDpi(kStatusFontHeight, twice)},
         {"10 1607 on, a monitor of the system's scale", true, system, -ScaledToDpi(kStatusFontHeight, system)},
         {"before 10 1607: the tooltip's own font", false, twice, 0},
