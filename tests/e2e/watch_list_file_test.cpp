@@ -86,7 +86,8 @@ protected:
         }));
         if (const HWND box = program.WaitForWindow("#32770", Duration(0))) {
             ADD_FAILURE() << "a box: " << WindowText(::GetDlgItem(box, 0xFFFF)).value_or("");
-            ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+            ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
             ASSERT_TRUE(program.WaitUntilFormShown());
         } else {
             ReadingLog log(program);

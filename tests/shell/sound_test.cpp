@@ -100,7 +100,9 @@ DWORD ShortPath(const Char* path, Char* buffer, DWORD size, const Char* short_fo
     buffer[answer.size()] = Char{};
     return static_cast<DWORD>(answer.size());
 }
-DWORD WINAPI FakeShortPathA(LPCSTR path, LPSTR buffer, DWORD size) { return ShortPath(path, buffer, size, kShortFormA); }
+DWORD WINAPI FakeShortPathA(LPCSTR path, LPSTR buffer, DWORD size) {
+    return ShortPath(path, buffer, size, kShortFormA);
+}
 DWORD WINAPI FakeShortPathW(LPCWSTR path, LPWSTR buffer, DWORD size) {
     return ShortPath(path, buffer, size, kShortFormW);
 }
