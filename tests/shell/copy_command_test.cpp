@@ -286,28 +286,12 @@ TEST_F(CopyCommand, ANewCopyReplacesTheWaitingOneAndClosingTheFormDropsIt) {
     EXPECT_EQ(platform.error_beeps, 0);
 }
 
-// The clipboard writer's hidden window, of this thread.
-HWND ClipboardWriterWindow() {
-    HWND found = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM out) CALLBACK -> BOOL {
-            wchar_t name[32] = {};
-            ::GetClassNameW(window, name, 32);
-            if (lstrcmpW(name, L"ZUBWClipboard") != 0) return TRUE;
-            *reinterpret_cast<HWND*>(out) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 // KillTimer leaves a tick already posted in the queue. Once the copy is over, such a tick
 // writes nothing: not the text of a copy that got through over what another program put on
 // the clipboard since, nor that of a copy that gave up.
 TEST_F(CopyCommand, ATickPostedAfterTheCopyIsOverWritesNothing) {
     CreateForm();
-    const HWND writer = ClipboardWriterWindow();
+    const HWND writer = ThreadWindow("ZUBWClipboard");  // the writer's hidden window
     ASSERT_TRUE(writer);
     for (const bool gives_up : {false, true}) {
         SCOPED_TRACE(gives_up ? "the copy gave up" : "the copy got through");
