@@ -84,8 +84,9 @@ public:
     // messages to the user.
     virtual std::string FileName(SiblingFile file) = 0;
     virtual std::u16string UnicodeFileName(SiblingFile file) = 0;
-    // Opens the file if it exists, with no sharing, and reads it into `bytes`, of which only
-    // the bytes actually read are kept. False when it cannot be opened.
+    // Opens the file if it exists, sharing it with other readers and writers, and reads it
+    // into `bytes`, of which only the bytes actually read are kept. One that another program
+    // holds without sharing is tried again for up to a second. False when it cannot be opened.
     virtual bool ReadExistingFile(SiblingFile file, FileBytes& bytes) = 0;
     // Creates the file where none exists yet, with no sharing, and writes the bytes.
     virtual WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) = 0;

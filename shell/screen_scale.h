@@ -1,6 +1,7 @@
 // The screen's scale. The form is designed at 96 pixels per inch and laid out at the DPI of
 // the screen it is on: the system's on every Windows, each monitor's own where Windows 10
-// 1607 on tells it per window. The calls that tell it are looked up, so the program still
+// 1703 on tells it per window (1607 has the calls, but the manifest's list makes the program
+// aware of the system's DPI only). The calls that tell it are looked up, so the program still
 // loads on Windows 2000, where it takes the system's DPI once, as programs of that time did.
 #pragma once
 

@@ -43,14 +43,35 @@ std::wstring UnicodeSiblingName(const std::wstring& path, const wchar_t* extensi
 }
 
 // The file calls by either kind of name, for SiblingPath::ByName.
-HANDLE OpenWithNoSharing(const char* name, DWORD access, DWORD creation) {
-    return ::CreateFileA(name, access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE Open(const char* name, DWORD access, DWORD sharing, DWORD creation) {
+    return ::CreateFileA(name, access, sharing, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
-HANDLE OpenWithNoSharing(const wchar_t* name, DWORD access, DWORD creation) {
-    return ::CreateFileW(name, access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE Open(const wchar_t* name, DWORD access, DWORD sharing, DWORD creation) {
+    return ::CreateFileW(name, access, sharing, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 void Delete(const char* name) { ::DeleteFileA(name); }
 void Delete(const wchar_t* name) { ::DeleteFileW(name); }
+
+// Read beside whoever else has the list open and shares it: a sync client uploading it, an
+// editor that keeps it open. A holder that shares nothing has it for a moment, as a busy
+// clipboard is held: the open is tried again for up to a second before the list counts as
+// one that cannot be opened.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kRetryIntervalMs = 50;
+constexpr DWORD kLongestWaitMs = 1000;
+
+template <typename Name>
+HANDLE OpenToRead(Name name) {
+    const DWORD since = ::GetTickCount();
+    for (;;) {
+        const HANDLE file = Open(name, GENERIC_READ, kShareAll, OPEN_EXISTING);
+        // The difference of two tick counts is exact across the count's wrap.
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION ||
+            ::GetTickCount() - since >= kLongestWaitMs)
+            return file;
+        ::Sleep(kRetryIntervalMs);  // at start, before the form is shown: nothing waits on it
+    }
+}
 
 }  // namespace
 
@@ -80,8 +101,7 @@ std::u16string Win32Platform::UnicodeFileName(SiblingFile file) {
 }
 
 bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
-    const UniqueFile handle(
-        PathOf(file).ByName([](auto name) { return OpenWithNoSharing(name, GENERIC_READ, OPEN_EXISTING); }));
+    const UniqueFile handle(PathOf(file).ByName([](auto name) { return OpenToRead(name); }));
     if (!handle) return false;
     // Under 2 GiB: no larger block fits a 32-bit process's address space, and then one
     // ReadFile, whose count is a DWORD, reads the file whole.
@@ -97,8 +117,7 @@ bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
 }
 
 WriteOutcome Win32Platform::CreateNewFile(SiblingFile file, std::string_view bytes) {
-    const UniqueFile handle(
-        PathOf(file).ByName([](auto name) { return OpenWithNoSharing(name, GENERIC_WRITE, CREATE_NEW); }));
+    const UniqueFile handle(PathOf(file).ByName([](auto name) { return Open(name, GENERIC_WRITE, 0, CREATE_NEW); }));
     if (!handle) return WriteOutcome::NotCreated;
     DWORD written = 0;
     const BOOL ok = ::WriteFile(handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

@@ -1,5 +1,6 @@
-// A watch list file the program can neither read nor create: the error box, and the
-// program going on with its built-in titles.
+// A watch list file the program can neither read nor create (held by a program that shares
+// nothing, past the second the program waits for it): the error box, and the program going
+// on with its built-in titles.
 #include <gtest/gtest.h>
 
 #include "core/texts.h"

@@ -286,6 +286,36 @@ TEST_F(CopyCommand, ANewCopyReplacesTheWaitingOneAndClosingTheFormDropsIt) {
     EXPECT_EQ(platform.error_beeps, 0);
 }
 
+// KillTimer leaves a tick already posted in the queue. Once the copy is over, such a tick
+// writes nothing: not the text of a copy that got through over what another program put on
+// the clipboard since, nor that of a copy that gave up.
+TEST_F(CopyCommand, ATickPostedAfterTheCopyIsOverWritesNothing) {
+    CreateForm();
+    const HWND writer = ThreadWindow("ZUBWClipboard");  // the writer's hidden window
+    ASSERT_TRUE(writer);
+    for (const bool gives_up : {false, true}) {
+        SCOPED_TRACE(gives_up ? "the copy gave up" : "the copy got through");
+        ASSERT_TRUE(SetClipboardText("before"));
+        form->Panel1().set_caption("37.");
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.held());
+        PressKey(form->handle(), 'C', kShortCutCtrl);
+        if (gives_up) {
+            ASSERT_TRUE(PumpUntil([&] { return platform.error_beeps == 1; }));
+        }
+        holder.Release();
+        if (!gives_up) {
+            ASSERT_TRUE(PumpUntil([] { return ClipboardText() == "37"; }));
+            ASSERT_TRUE(SetClipboardText("another program's"));
+        }
+        const std::string held = *ClipboardText();
+        ::PostMessageW(writer, WM_TIMER, 1, 0);  // the retry timer's tick
+        PumpFor(milliseconds(100));
+        EXPECT_EQ(ClipboardText(), held);
+        platform.error_beeps = 0;
+    }
+}
+
 class ContextMenu : public FormTest {};
 
 TEST_F(ContextMenu, HoldsTheCopyItemWithItsShortCut) {

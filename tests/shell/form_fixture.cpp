@@ -30,20 +30,28 @@ void PumpFor(support::Duration duration) {
     PumpUntil([] { return false; }, duration);
 }
 
-HWND ShownTooltip(HWND form) {
-    ::SendMessageA(form, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    HWND tooltip = nullptr;
+HWND ThreadWindow(const char* class_name) {
+    struct Search {
+        const char* class_name;
+        HWND found;
+    } search{class_name, nullptr};
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) CALLBACK -> BOOL {
+        [](HWND window, LPARAM state) CALLBACK -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(state);
             char name[64] = {};
             ::GetClassNameA(window, name, sizeof name);
-            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
+            if (lstrcmpiA(name, s.class_name) != 0) return TRUE;
+            s.found = window;
             return FALSE;
         },
-        reinterpret_cast<LPARAM>(&tooltip));
-    return tooltip;
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ShownTooltip(HWND form) {
+    ::SendMessageA(form, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    return ThreadWindow(TOOLTIPS_CLASSA);
 }
 
 ErrorBoxWatcher::ErrorBoxWatcher()

@@ -78,6 +78,9 @@ void PumpFor(support::Duration duration);
 // with the thread's keyboard state set to them.
 void PressKey(HWND form, WORD key, WORD modifiers);
 
+// A top-level window of this thread with this class name; null when there is none.
+HWND ThreadWindow(const char* class_name);
+
 // The tooltip of the form's hint, made by the first move of the mouse over the form.
 HWND ShownTooltip(HWND form);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -80,6 +81,71 @@ TEST_F(Sound, StartsTheFileAsynchronouslyWithNoModuleAndTheDefaultSoundForAMissi
         // Exactly these: SND_SYNC would freeze the window while it plays, SND_NODEFAULT would
         // make a missing file silent.
         EXPECT_EQ(sound_calls[i].flags, 0x00020001u) << "SND_FILENAME | SND_ASYNC";
+    }
+}
+
+// GetShortPathName as a volume answers it: with 8.3 names, with none for the file (a missing
+// one), or with short names switched off, where the "short form" is the long path again.
+enum class ShortNames { kKept, kNoneForTheFile, kSwitchedOff };
+ShortNames short_names = ShortNames::kKept;
+constexpr char kShortFormA[] = "C:\\DEEPFO~1\\ZUBW.wav";
+constexpr wchar_t kShortFormW[] = L"C:\\DEEPFO~1\\ZUBW.wav";
+
+template <typename Char>
+DWORD ShortPath(const Char* path, Char* buffer, DWORD size, const Char* short_form) {
+    if (short_names == ShortNames::kNoneForTheFile) return 0;
+    const std::basic_string<Char> answer = short_names == ShortNames::kKept ? short_form : path;
+    if (size <= answer.size()) return static_cast<DWORD>(answer.size() + 1);
+    std::copy(answer.begin(), answer.end(), buffer);
+    buffer[answer.size()] = Char{};
+    return static_cast<DWORD>(answer.size());
+}
+DWORD WINAPI FakeShortPathA(LPCSTR path, LPSTR buffer, DWORD size) {
+    return ShortPath(path, buffer, size, kShortFormA);
+}
+DWORD WINAPI FakeShortPathW(LPCWSTR path, LPWSTR buffer, DWORD size) {
+    return ShortPath(path, buffer, size, kShortFormW);
+}
+SoundFunctions RecordingWinmmOnAVolume() {
+    SoundFunctions functions = RecordingWinmm();
+    functions.short_path_a = FakeShortPathA;
+    functions.short_path_w = FakeShortPathW;
+    return functions;
+}
+
+// A deep folder (OneDrive, SharePoint): a wav path over the 255 characters PlaySound takes
+// reaches it in its short form, still by name; with no short form, as it is, and Windows plays
+// its default sound.
+TEST_F(Sound, APathTooLongForPlaySoundIsHandedOverInItsShortForm) {
+    // The folder that makes "C:\<folder>\ZUBW.wav" this long.
+    const auto folder = [](std::size_t wav_path_length, wchar_t letter) {
+        return std::wstring(wav_path_length - 12, letter);
+    };
+    const struct {
+        const char* what;
+        std::size_t length;
+        ShortNames short_names;
+        bool by_unicode;  // a folder of Hangul, which the code page cannot name
+        bool short_form_expected;
+    } cases[] = {
+        {"255 characters: as it is", 255, ShortNames::kKept, false, false},
+        {"256 characters: its short form", 256, ShortNames::kKept, false, true},
+        {"256 characters of Hangul: its Unicode short form", 256, ShortNames::kKept, true, true},
+        {"256 characters, a missing file: as it is", 256, ShortNames::kNoneForTheFile, false, false},
+        {"256 characters, short names switched off: as it is", 256, ShortNames::kSwitchedOff, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sound_calls.clear();
+        short_names = c.short_names;
+        const std::wstring unicode = L"C:\\" + folder(c.length, c.by_unicode ? L'\uD55C' : L'D') + L"\\ZUBW";
+        const std::string ansi = c.by_unicode ? "C:\\" + std::string(c.length - 12, '?') + "\\ZUBW.exe"
+                                              : std::string(unicode.begin(), unicode.end()) + ".exe";
+        PlatformAt platform(RecordingWinmmOnAVolume, ansi, unicode + L".exe");
+        platform.PlaySoundFile(SiblingFile::EndSound);
+        ASSERT_EQ(sound_calls.size(), 1u);
+        EXPECT_EQ(sound_calls[0].path, c.short_form_expected ? std::wstring(kShortFormW) : unicode + L".wav");
+        EXPECT_EQ(sound_calls[0].flags, 0x00020001u) << "SND_FILENAME | SND_ASYNC: still by name";
     }
 }
 

@@ -90,6 +90,35 @@ TEST(Win32PlatformFiles, ReadsAWholeFileAndNothingWhenItCannotBeOpened) {
         << "opened although another program holds the file";
 }
 
+// A file of this size that takes no room on the disk: its size set past an empty start, made
+// sparse first where the file system can.
+bool MakeSparseFile(const std::string& path, LONGLONG size) {
+    const UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr));
+    if (!file) return false;
+    DWORD returned = 0;
+    ::DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    return ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
+}
+
+// A list of 2 GiB or more is refused before anything is made room for: no larger block fits a
+// 32-bit process, and one ReadFile could not read it whole. Over 4 GiB, its size cut to a
+// DWORD would read a few bytes as the whole list.
+TEST(Win32PlatformFiles, RefusesAFileOf2GiBOrMoreWithoutMakingRoomForIt) {
+    TempFolder folder;
+    PlatformAt platform(folder.File("list.exe"));
+    const std::string file = folder.File("list.zub");
+    for (const LONGLONG size : {(1LL << 32) + 16, 1LL << 31}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(MakeSparseFile(file, size));
+        FileBytes read;
+        ASSERT_FALSE(platform.ReadExistingFile(SiblingFile::WatchList, read));
+        ASSERT_EQ(read.data(), nullptr) << "room made for " << read.size() << " bytes";
+    }
+}
+
 TEST(Win32PlatformFiles, CreatesOnlyNewFiles) {
     TempFolder folder;
     PlatformAt platform(folder.File("list.exe"));

@@ -492,12 +492,15 @@ TEST_F(ReportedFormTest, TheHintsFontFollowsTheFormsScale) {
         const char* windows;
         bool reports_the_font;
         UINT form_dpi;
+        UINT changed_to;       // 0: no change of scale once the hint is shown
         LONG expected_height;  // 0: any but the reported font's
     } cases[] = {
-        {"10 1607 on, the form on a monitor of twice the system's scale", true, twice,
+        {"10 1703 on, the form on a monitor of twice the system's scale", true, twice, 0,
          -ScaledToDpi(kStatusFontHeight, twice)},
-        {"10 1607 on, a monitor of the system's scale", true, system, -ScaledToDpi(kStatusFontHeight, system)},
-        {"before 10 1607: the tooltip's own font", false, twice, 0},
+        {"10 1607 on, a monitor of the system's scale", true, system, 0, -ScaledToDpi(kStatusFontHeight, system)},
+        {"10 1703 on, the form moved to a monitor of twice the system's scale", true, system, twice,
+         -ScaledToDpi(kStatusFontHeight, twice)},
+        {"before 10 1607: the tooltip's own font", false, twice, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
@@ -507,8 +510,19 @@ TEST_F(ReportedFormTest, TheHintsFontFollowsTheFormsScale) {
         ASSERT_EQ(form->dpi(), c.form_dpi);
         const HWND tooltip = ShownTooltip(form->handle());
         ASSERT_NE(tooltip, nullptr);
+        if (c.changed_to) {
+            reports.dpi_at_corner = reports.dpi_beside = c.changed_to;
+            const RECT before = Outer();
+            SIZE size{before.right - before.left, before.bottom - before.top};
+            ::SendMessageW(form->handle(), kWmGetDpiScaledSize, c.changed_to, reinterpret_cast<LPARAM>(&size));
+            RECT suggested{before.left, before.top, before.left + size.cx, before.top + size.cy};
+            ::SendMessageW(form->handle(), kWmDpiChanged, MAKEWPARAM(c.changed_to, c.changed_to),
+                           reinterpret_cast<LPARAM>(&suggested));
+            ASSERT_EQ(form->dpi(), c.changed_to);
+        }
+        const UINT dpi = form->dpi();
         if (c.expected_height) EXPECT_EQ(FontHeight(tooltip), c.expected_height);
-        else EXPECT_NE(FontHeight(tooltip), -ScaledToDpi(kStatusFontHeight, c.form_dpi));
+        else EXPECT_NE(FontHeight(tooltip), -ScaledToDpi(kStatusFontHeight, dpi));
         CloseForm();
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "form_fixture.h"
 #include "tests/support/work_area.h"
@@ -78,6 +79,74 @@ TEST_F(FormTest, FollowsTheCornerOfTheWorkAreaUntilTheUserMovesIt) {
                 << after.top << ")";
         }
         EXPECT_EQ(::IsZoomed(window) != FALSE, c.before == Before::kMaximised);
+        CloseForm();
+    }
+}
+
+// The moves a window is asked to make (WM_WINDOWPOSCHANGING without SWP_NOMOVE), counted by a
+// hook on this thread while it lives.
+class MoveCounter {
+public:
+    explicit MoveCounter(HWND window) {
+        window_ = window;
+        moves_ = 0;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, Count, nullptr, ::GetCurrentThreadId());
+    }
+    ~MoveCounter() { ::UnhookWindowsHookEx(hook_); }
+    bool hooked() const { return hook_ != nullptr; }
+    int moves() const { return moves_; }
+
+private:
+    static LRESULT CALLBACK Count(int code, WPARAM wparam, LPARAM lparam) {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lparam);
+        if (code == HC_ACTION && message->hwnd == window_ && message->message == WM_WINDOWPOSCHANGING &&
+            !(reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_NOMOVE))
+            ++moves_;
+        return ::CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+    static inline HWND window_ = nullptr;
+    static inline int moves_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// At its corner on a desk that did not change, a show, a restore or a word of the desk sends
+// the form no move: under Wine, a move after a restore raced the activation that follows.
+TEST_F(FormTest, AtItsCornerOnAnUnchangedDeskTheFormIsSentNoMove) {
+    const struct {
+        const char* what;
+        std::function<void(HWND form, HWND program)> happens;
+    } cases[] = {
+        {"hidden and shown again", [](HWND window, HWND) {
+             ::ShowWindow(window, SW_HIDE);
+             ::ShowWindow(window, SW_SHOW);
+         }},
+        {"the program minimised and restored", [](HWND, HWND program) {
+             ::ShowWindow(program, SW_MINIMIZE);
+             PumpFor(std::chrono::milliseconds(50));
+             ::ShowWindow(program, SW_RESTORE);
+         }},
+        {"told of the work area",
+         [](HWND window, HWND) { ::SendMessageW(window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0); }},
+        {"told that the taskbar was created",
+         [](HWND window, HWND) { ::SendMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0); }},
+        {"told of a new theme", [](HWND window, HWND) { ::SendMessageW(window, WM_THEMECHANGED, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::WorkArea desk(support::WorkAreaBelowAndRightOf(kTopBar));
+        ASSERT_TRUE(desk.set());
+        CreateForm();
+        const HWND window = form->handle();
+        ASSERT_EQ(Outer(window).top, kTopBar.cy);
+        {
+            const MoveCounter counter(window);
+            ASSERT_TRUE(counter.hooked());
+            c.happens(window, application->handle());
+            PumpFor(std::chrono::milliseconds(100));  // the second try after a show
+            EXPECT_EQ(counter.moves(), 0);
+        }
+        EXPECT_TRUE(::IsWindowVisible(window));
+        EXPECT_EQ(Outer(window).top, kTopBar.cy);
         CloseForm();
     }
 }

@@ -120,8 +120,8 @@ std::optional<ULONGLONG> LastWriteTime(const std::string& path) {
     return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
-HeldFile::HeldFile(const std::string& path)
-    : file_(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+HeldFile::HeldFile(const std::string& path, DWORD access, DWORD sharing)
+    : file_(::CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
 std::string HeldFile::Read() const {
     if (!held() || ::SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return {};

@@ -31,14 +31,16 @@ std::string TextFileOf(std::initializer_list<std::wstring_view> lines, SavedAs e
 // The file's last write time (100 ns units), or nothing when it has no such file.
 std::optional<ULONGLONG> LastWriteTime(const std::string& path);
 
-// A file opened with no sharing, as another program that has it open would hold it:
-// nobody else can open it, for reading or writing, until this object goes.
+// A file held open as another program that has it open would hold it: with no sharing by
+// default, so that nobody else can open it, for reading or writing, until this object goes
+// or lets go; or with the access and sharing of a reader or a writer that shares it.
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path);
+    explicit HeldFile(const std::string& path, DWORD access = GENERIC_READ, DWORD sharing = 0);
     bool held() const { return static_cast<bool>(file_); }
     // The file's bytes, read through this handle.
     std::string Read() const;
+    void LetGo() { file_.reset(); }
 
 private:
     UniqueFile file_;
