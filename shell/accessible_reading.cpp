@@ -240,8 +240,10 @@ ReadingObject* AccessibleReading::ObjectFor(HWND window) {
 
 // Microsoft's pattern for a Win32 live region: the LiveSetting property set once through
 // IAccPropServices (Windows 8 on), then EVENT_OBJECT_LIVEREGIONCHANGED at each change.
+// Windows 7 takes the property too, but no screen reader there knows live regions: only
+// where UiaProviderFromIAccessible is (Windows 8 on, by its page) is the region made.
 void AccessibleReading::MakeLiveRegion(HWND window) {
-    if (!calls_->co_create_instance) return;
+    if (!calls_->co_create_instance || !calls_->provider_from_accessible) return;
     if (!properties_ && FAILED(calls_->co_create_instance(kAccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER,
                                                           kAccPropServicesInterface,
                                                           reinterpret_cast<void**>(&properties_))))
