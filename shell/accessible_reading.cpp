@@ -17,7 +17,7 @@ constexpr LONG kLiveSettingPolite = 1;
 constexpr DWORD kProviderFromAccessibleDefault = 0;  // UIA_PFIA_DEFAULT
 constexpr int kNotificationActionCompleted = 2;       // NotificationKind_ActionCompleted
 constexpr int kNotificationImportantMostRecent = 1;   // NotificationProcessing_ImportantMostRecent
-constexpr const wchar_t* kEndActivity = L"ZUBWatch.MeasurementEnded";
+constexpr std::wstring_view kEndActivity = L"ZUBWatch.MeasurementEnded";
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
@@ -283,7 +283,7 @@ bool AccessibleReading::RaiseNotification(ReadingObject* object, std::wstring_vi
         !provider)
         return false;
     const BSTR text = c.sys_alloc_string_len(words.data(), static_cast<UINT>(words.size()));
-    const BSTR activity = c.sys_alloc_string_len(kEndActivity, static_cast<UINT>(lstrlenW(kEndActivity)));
+    const BSTR activity = c.sys_alloc_string_len(kEndActivity.data(), static_cast<UINT>(kEndActivity.size()));
     const HRESULT result =
         text && activity
             ? c.raise_notification(provider, kNotificationActionCompleted, kNotificationImportantMostRecent, text, activity)
