@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,17 +165,16 @@ void ExpectReadInWords(ProgramUnderTest& program, const std::wstring& value) {
     EXPECT_EQ(read.children[0].value, value) << Describe(read);
 }
 
-std::wstring Words(const std::string& seconds, const wchar_t* state) {
-    return std::wstring(seconds.begin(), seconds.end()) + L" 秒、" + state;
+// Starts the program with one watched title and waits for its form.
+bool StartWatching(ProgramUnderTest& program, const std::string& title) {
+    return program.WriteWatchList(title + "\r\n") && program.Start() && program.WaitUntilFormShown();
 }
 
 TEST(Accessibility, TheFocusedObjectTellsTheReadingInWordsIdleWatchingAndFrozen) {
     ComScope com;
     const std::string title = UniqueTitle("ZUB Watch e2e heard");
     ProgramUnderTest program;
-    ASSERT_TRUE(program.WriteWatchList(title + "\r\n"));
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(program.WaitUntilFormShown());
+    ASSERT_TRUE(StartWatching(program, title));
     ASSERT_TRUE(BringToFront(program.Form(), program.Application()));
 
     ExpectReadInWords(program, L"0 秒、待機中");
@@ -185,7 +185,7 @@ TEST(Accessibility, TheFocusedObjectTellsTheReadingInWordsIdleWatchingAndFrozen)
         ASSERT_TRUE(program.WaitForReading("3 "));
     }
     ASSERT_TRUE(WaitUntil([&] { return program.Reading() == "3."; })) << program.Reading().value_or("(none)");
-    ExpectReadInWords(program, Words("3", L"計測終了"));
+    ExpectReadInWords(program, L"3 秒、計測終了");
     // What other programs read of the panel stays the caption.
     EXPECT_EQ(program.Reading(), "3.");
     EXPECT_EQ(program.Close(), 0u);
@@ -267,10 +267,8 @@ TEST(Accessibility, NothingIsRaisedWhileItCountsAndOneEventWhenAMeasurementEnds)
     EventLog log;
     const std::string title = UniqueTitle("ZUB Watch e2e announced");
     ProgramUnderTest program;
-    ASSERT_TRUE(program.WriteWatchList(title + "\r\n"));
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(StartWatching(program, title));
     log.set_process(program.process_id());
-    ASSERT_TRUE(program.WaitUntilFormShown());
     {
         TitledWindow watched(title);
         ASSERT_TRUE(program.WaitForReading("1 "));
