@@ -6,6 +6,7 @@
 
 #include "core/texts.h"
 #include "shell/clipboard.h"
+#include "shell/taskbar.h"
 #include "shell/wide_text.h"
 #include "zubw_version.h"
 
@@ -33,8 +34,9 @@ constexpr UINT kTimer1Interval = kPollPeriodMs;
 constexpr WORD kCopy1ShortCut = kShortCutCtrl | 'C';  // 16451
 constexpr const wchar_t* kHint = L"ZUB Watch " ZUBW_VERSION_DISPLAY L"\r\n(C) 2026 The ZUB Watch developers";
 
-// Posted to the form when it comes into sight, and handled once that show has returned.
-constexpr UINT kAfterTheShow = WM_APP;
+// Posted to the form when it comes into sight, and handled once that show has returned; and
+// when the frame is drawn anew, handled once the system is through with the change.
+constexpr UINT kAfterTheShow = WM_APP, kAfterTheNewFrame = WM_APP + 1;
 
 // The corner the form stands at: the top-left of the primary monitor's work area, the screen
 // less the taskbar and the desktop toolbars, which stay on top of other windows and would
@@ -59,6 +61,9 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform, FunctionLooku
                  [this, &platform] { platform.SoundErrorBeep(); platform.FlashCaption(handle()); }),
       watch_(platform, panel1_) {
     LoadForm();
+    // Elevated, the program would not hear Explorer's word, sent at a lower integrity level.
+    if (taskbar_created_) LetInFromLowerIntegrity(handle(), taskbar_created_, lookup);
+    application_.set_preview(panel1_.handle());
     ReportingErrors(application_, [this] { FormCreate(); });
 }
 
@@ -76,6 +81,8 @@ void TZUBWMain::LoadForm() {
     ::GetClientRect(handle(), &client);
     panel1_.CreateIn(handle(), client, kPanel1FontHeight);
     panel1_.on_resize = [this] { Panel1Resize(); };
+    // The taskbar's pictures of the program show the reading of the moment, minimised too.
+    panel1_.on_change = [this] { application_.PreviewChanged(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();
     popup_menu1_.Add({std::wstring(Wide(texts::kCopyCaptionUtf16)), kCopy1ShortCut, [this] { Copy1Click(); }});
@@ -109,8 +116,9 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DISPLAYCHANGE: KeepAtTheCorner(); break;  // the work area may have changed with it
     // The frame is drawn anew, its invisible borders with it.
     case WM_THEMECHANGED:
-    case kWmDwmCompositionChanged: KeepAtTheCorner(); break;
+    case kWmDwmCompositionChanged: OnNewFrame(); break;
     case kAfterTheShow: KeepAtTheCorner(); return 0;
+    case kAfterTheNewFrame: FitTheNewFrame(); return 0;
     case WM_WINDOWPOSCHANGED: {  // after the default handling has told the window its new place
         const LRESULT result = Window::HandleMessage(message, wparam, lparam);
         OnWindowPosChanged();
@@ -225,6 +233,7 @@ void TZUBWMain::MoveToTheCorner() {
 // made whatever the first found: a frame not yet told reads as a plain rectangle, as a frame
 // with no invisible borders does. Set before the move, which comes back here.
 void TZUBWMain::OnWindowPosChanged() {
+    NoteTheClient();
     const bool was_in_sight = in_sight_;
     in_sight_ = ::IsWindowVisible(handle()) && !::IsZoomed(handle()) && !::IsIconic(handle());
     if (!in_sight_ || was_in_sight) return;
@@ -235,9 +244,40 @@ void TZUBWMain::OnWindowPosChanged() {
 // A taskbar or a desktop toolbar docked, moved, sized or hidden changes the work area; a new
 // border width or caption height, the frame.
 void TZUBWMain::OnSettingChange(UINT action) {
-    if (action == SPI_SETWORKAREA || action == SPI_SETNONCLIENTMETRICS) KeepAtTheCorner();
+    if (action == SPI_SETWORKAREA) KeepAtTheCorner();
+    if (action == SPI_SETNONCLIENTMETRICS) OnNewFrame();
     // Contrast themes come and go with a change of settings as well as of colours.
     panel1_.Invalidate();
+}
+
+// The client the form keeps through a new frame: the one it has after each change of its outer
+// size, the program's or the user's, while neither minimised nor maximised. A new frame alone
+// changes the client within the same outer size, and leaves it as it was.
+void TZUBWMain::NoteTheClient() {
+    if (::IsZoomed(handle()) || ::IsIconic(handle())) return;
+    RECT outer{}, client{};
+    ::GetWindowRect(handle(), &outer);
+    ::GetClientRect(handle(), &client);
+    const SIZE size{outer.right - outer.left, outer.bottom - outer.top};
+    if (size.cx == outer_size_.cx && size.cy == outer_size_.cy) return;
+    outer_size_ = size;
+    kept_client_ = {client.right, client.bottom};
+}
+
+// A theme, the desktop window manager switched on or off, another border width, caption font or
+// text size: Windows keeps the outer rectangle, and the client shrinks or grows with the frame.
+// The form takes back the client it had, measured and corrected once as at start, and stands
+// flush with the corner again; once more when the change is over, as the system may draw the
+// frame only after its word. The hint takes the font of the new settings.
+void TZUBWMain::OnNewFrame() {
+    FitTheNewFrame();
+    hint_.set_font(scale_.StatusFont(dpi_));
+    ::PostMessageW(handle(), kAfterTheNewFrame, 0, 0);
+}
+
+void TZUBWMain::FitTheNewFrame() {
+    if (!::IsZoomed(handle()) && !::IsIconic(handle())) CorrectTheFrameFor(kept_client_);
+    KeepAtTheCorner();
 }
 
 void TZUBWMain::SetOuterSize(SIZE size) {

@@ -60,6 +60,9 @@ private:
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnGetMinMaxInfo(MINMAXINFO& limits) const;
     void OnWindowPosChanged();
+    void NoteTheClient();
+    void OnNewFrame();
+    void FitTheNewFrame();
     void OnSettingChange(UINT action);
     void OnSize();
     void OnKeyDown(WORD key);
@@ -76,6 +79,8 @@ private:
     // The window's top-left corner where the program last put it: while the form stands
     // there, the user has not moved it.
     POINT placed_{};
+    // The outer size at the last change of it, and the client the form keeps through a new frame.
+    SIZE outer_size_{}, kept_client_{};
     Panel panel1_;
     Timer timer1_;
     PopupMenu popup_menu1_;

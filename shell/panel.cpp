@@ -58,11 +58,16 @@ void Panel::Invalidate() const {
     if (handle()) ::InvalidateRect(handle(), nullptr, FALSE);
 }
 
+void Panel::Changed() const {
+    Invalidate();
+    if (on_change) on_change();
+}
+
 void Panel::set_color(Color color) {
     if (color == color_) return;
     const bool ended = color_ == clWindow && color == clBtnFace;
     color_ = color;
-    Invalidate();
+    Changed();
     if (color == clWindow) state_ = ReadingState::kCounting;
     if (!ended) return;
     // Said once, here only: the ticks between change the value and raise nothing. The
@@ -77,13 +82,13 @@ void Panel::set_caption(std::string_view caption) {
     setting_text_ = true;
     ::SetWindowTextA(handle(), caption_.c_str());
     setting_text_ = false;
-    Invalidate();
+    Changed();
 }
 
 void Panel::set_font_color(Color color) {
     if (color == font_color_) return;
     font_color_ = color;
-    Invalidate();
+    Changed();
 }
 
 void Panel::set_font_height(int height) {

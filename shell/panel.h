@@ -48,12 +48,15 @@ public:
 
     // Runs after every change of the panel window's position, size, stacking or visibility.
     std::function<void()> on_resize;
+    // Runs after every change of what it shows: its caption or its colours.
+    std::function<void()> on_change;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
     void OnPaint();
+    void Changed() const;
 
     std::string caption_;
     bool setting_text_ = false;  // while set_caption hands the caption to the window

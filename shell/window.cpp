@@ -61,21 +61,39 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wparam, LPA
     return result;
 }
 
-Application::Application(std::u16string_view title)
-    : Window(static_cast<ErrorReporter&>(*this)), title_(Wide(title)) {
+Application::Application(std::u16string_view title, FunctionLookup lookup)
+    : Window(static_cast<ErrorReporter&>(*this)),
+      title_(Wide(title)),
+      message_box_(LookUp<decltype(message_box_)>(lookup, "user32.dll", "MessageBoxW")),
+      preview_(lookup) {
+    if (!message_box_) message_box_ = ::MessageBoxW;
     // Zero size in the middle of the screen, as it is never meant to be seen.
     const LONG x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     Create(L"ZUBWApplication", 0, WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
            title_.c_str(), {x, y, x, y}, nullptr);
+    // Its own picture is empty: the taskbar's thumbnail and peek would show nothing.
+    preview_.Supply(handle());
 }
 
 void Application::ShowError(std::u16string_view message) noexcept {
+    // A box of the start, before anything of the program shows, is all there is of it: it comes
+    // to the front, and the taskbar button shows while it is open, so that it can be found
+    // from the taskbar and Alt+Tab (an owned window has no button of its own). Later boxes
+    // are left as they always were.
+    const bool starting = !::IsWindowVisible(handle());
+    const UINT flags = MB_OK | MB_ICONERROR | (starting ? MB_SETFOREGROUND : 0);
+    if (starting) ShowTaskbarButton();
     try {
         const std::u16string text = ErrorBoxText(message);
-        ::MessageBoxW(handle(), Wide(text.c_str()), title_.c_str(), MB_OK | MB_ICONERROR);
+        ShowBox(Wide(text.c_str()), flags);
     } catch (...) {
-        ::MessageBoxW(handle(), L"Out of memory.", title_.c_str(), MB_OK | MB_ICONERROR);
+        ShowBox(L"Out of memory.", flags);
     }
+    if (starting) HideTaskbarButton();
+}
+
+void Application::ShowBox(const wchar_t* text, UINT flags) const noexcept {
+    message_box_(handle(), text, title_.c_str(), flags);
 }
 
 void Application::ReportException(const std::exception* error) noexcept {
@@ -125,6 +143,11 @@ void Application::ShowTaskbarButton() {
                    SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Application::HideTaskbarButton() {
+    ::SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_GETMINMAXINFO: KeepZeroSize(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
@@ -141,6 +164,8 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kFocusTheForm: FocusTheForm(); return 0;
     case WM_SIZE: OnSize(wparam); break;
     case WM_CLOSE: if (main_form_) ::PostMessageW(main_form_, WM_CLOSE, 0, 0); return 0;
+    case kWmDwmSendIconicThumbnail: preview_.SendThumbnail(handle(), preview_picture_, lparam); return 0;
+    case kWmDwmSendIconicLivePreviewBitmap: preview_.SendLivePreview(handle(), preview_picture_); return 0;
     }
     return Window::HandleMessage(message, wparam, lparam);
 }

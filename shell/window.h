@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "shell/system_dlls.h"
+#include "shell/taskbar.h"
+
 namespace zub {
 
 // Where an exception that leaves a message handler is reported.
@@ -70,11 +73,12 @@ private:
 };
 
 // The program's application window: of zero size and never seen, it carries the title,
-// gives the taskbar button, owns the form, the clipboard and the error boxes, and
-// hides the form while it is minimised.
+// gives the taskbar button and its pictures, owns the form, the clipboard and the error boxes,
+// and hides the form while it is minimised.
 class Application final : public ErrorReporter, public Window {
 public:
-    explicit Application(std::u16string_view title);
+    // Calls of Windows newer than 2000 are found through `lookup`.
+    explicit Application(std::u16string_view title, FunctionLookup lookup = LookUpSystemFunction);
     ~Application() override { Destroy(); }
 
     // The standard error box: the message with its closing '.', the title, the error icon.
@@ -84,6 +88,10 @@ public:
 
     // The form whose closing ends the program, and which hides while the program is minimised.
     void set_main_form(HWND form) { main_form_ = form; }
+    // The window whose picture the taskbar shows for the program's button.
+    void set_preview(HWND picture) { preview_picture_ = picture; }
+    // That window's picture has changed.
+    void PreviewChanged() { preview_.Invalidate(handle()); }
     // Shows the main form as the launcher asked. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE
     // are honoured.
     void ShowMainForm(int show_command);
@@ -95,6 +103,8 @@ protected:
 
 private:
     void ShowTaskbarButton();
+    void HideTaskbarButton();
+    void ShowBox(const wchar_t* text, UINT flags) const noexcept;
     void OnSize(WPARAM kind);
     static void KeepZeroSize(MINMAXINFO& limits);
     void KeepUnseen(WINDOWPOS& position) const;
@@ -103,6 +113,10 @@ private:
 
     std::wstring title_;
     HWND main_form_ = nullptr;
+    // Windows 2000's, looked up all the same: a test reads the box's flags.
+    int(WINAPI* message_box_)(HWND, LPCWSTR, LPCWSTR, UINT);
+    TaskbarPreview preview_;
+    HWND preview_picture_ = nullptr;
 };
 
 }  // namespace zub

@@ -20,7 +20,13 @@ TEST(ErrorBox, AHeldWatchListIsReportedAndTheBuiltInTitlesAreWatched) {
 
     const HWND box = program.WaitForWindow("#32770");
     ASSERT_TRUE(box) << "no message box";
-    EXPECT_EQ(ClassName(::GetWindow(box, GW_OWNER)), "ZUBWApplication");
+    const HWND program_window = ::GetWindow(box, GW_OWNER);
+    EXPECT_EQ(ClassName(program_window), "ZUBWApplication");
+    // The taskbar button while the box is open, by the taskbar's rule: a visible window, owned
+    // by none, and no tool window. The box itself, an owned window, has none.
+    EXPECT_TRUE(::IsWindowVisible(program_window)) << "no taskbar button while the box is open";
+    EXPECT_EQ(::GetWindow(program_window, GW_OWNER), nullptr);
+    EXPECT_EQ(::GetWindowLongPtrA(program_window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
     EXPECT_EQ(WindowText(box), "ZUB Watch");
     // "ﾌｧｲﾙ <path> を作成できません."
     EXPECT_EQ(WindowText(::GetDlgItem(box, 0xFFFF)), CannotCreateMessage(file) + ".");

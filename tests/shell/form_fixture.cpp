@@ -103,7 +103,7 @@ void FormTest::CloseForm() {
 
 void FormTest::MakeForm(const char* watch_list) {
     if (watch_list) WriteFileBytes(watch_list_file(), watch_list);
-    application = std::make_unique<Application>(texts::kAppTitleUtf16);
+    application = std::make_unique<Application>(texts::kAppTitleUtf16, lookup);
     form = std::make_unique<TZUBWMain>(*application, platform, lookup);
     application->set_main_form(form->handle());
 }

@@ -63,6 +63,12 @@ public:
     }
 };
 
+// A fake of a call newer than Windows 2000, as a test's lookup hands it out.
+template <typename Function>
+FARPROC AsFarProc(Function function) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
+}
+
 // WaitUntil that handles this thread's messages while it waits, as the form's windows need;
 // a quit message from a closed form is dropped.
 bool PumpUntil(const std::function<bool()>& done, support::Duration limit = support::kDeadline);

@@ -108,11 +108,6 @@ BOOL WINAPI FakeGetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     return TRUE;
 }
 
-template <typename Function>
-FARPROC AsFarProc(Function function) {
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
-}
-
 FARPROC LookUpReported(const char* module, const char* name) {
     const auto is = [&](const char* m, const char* n) { return !lstrcmpiA(module, m) && !std::strcmp(name, n); };
     if (reports.dpi_at_corner && is("user32.dll", "GetDpiForWindow")) return AsFarProc(FakeGetDpiForWindow);
@@ -163,28 +158,31 @@ TEST_F(ReportedFormTest, IsLaidOutForTheMonitorAtTheCornerNotAtTheDesignedPositi
     EXPECT_EQ(Outer().top, 0);
 }
 
-// Caption buttons this wide make Windows' smallest width for a sizeable window (SM_CXMINTRACK)
-// wider than the form, as a theme's or an accessibility setting's larger buttons do. Set for
-// this session only, and put back.
-class WideCaptionButtons {
+// The frame's metrics changed for this session only, and put back.
+class SessionMetrics {
 public:
-    WideCaptionButtons() {
+    explicit SessionMetrics(void (*change)(NONCLIENTMETRICSW&)) {
         saved_.cbSize = sizeof saved_;
         if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved_, &saved_, 0)) return;
-        NONCLIENTMETRICSW wide = saved_;
-        wide.iCaptionWidth = 150;
-        set_ = ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof wide, &wide, 0) != FALSE;
+        NONCLIENTMETRICSW changed = saved_;
+        change(changed);
+        set_ = ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof changed, &changed, 0) != FALSE;
     }
-    ~WideCaptionButtons() {
+    ~SessionMetrics() {
         if (set_) ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
     }
-    WideCaptionButtons(const WideCaptionButtons&) = delete;
-    WideCaptionButtons& operator=(const WideCaptionButtons&) = delete;
+    SessionMetrics(const SessionMetrics&) = delete;
+    SessionMetrics& operator=(const SessionMetrics&) = delete;
+    bool set() const { return set_; }
 
 private:
     NONCLIENTMETRICSW saved_{};
     bool set_ = false;
 };
+
+// Caption buttons this wide make Windows' smallest width for a sizeable window (SM_CXMINTRACK)
+// wider than the form, as a theme's or an accessibility setting's larger buttons do.
+void WidenTheCaptionButtons(NONCLIENTMETRICSW& metrics) { metrics.iCaptionWidth = 150; }
 
 TEST_F(ReportedFormTest, HasTheDesignedClientWhateverFrameWindowsDraws) {
     const struct {
@@ -199,9 +197,9 @@ TEST_F(ReportedFormTest, HasTheDesignedClientWhateverFrameWindowsDraws) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         reports.frame_shortfall = c.frame_shortfall;
-        std::optional<WideCaptionButtons> wide_buttons;
+        std::optional<SessionMetrics> wide_buttons;
         if (c.wide_minimum) {
-            wide_buttons.emplace();
+            wide_buttons.emplace(WidenTheCaptionButtons);
             ASSERT_GT(::GetSystemMetrics(SM_CXMINTRACK), 2 * ScaledToDpi(136, ScreenScale::SystemDpi()))
                 << "the caption buttons did not widen the minimum tracking size";
         }
@@ -511,6 +509,72 @@ TEST_F(ReportedFormTest, TheHintsFontFollowsTheFormsScale) {
         ASSERT_NE(tooltip, nullptr);
         if (c.expected_height) EXPECT_EQ(FontHeight(tooltip), c.expected_height);
         else EXPECT_NE(FontHeight(tooltip), -ScaledToDpi(kStatusFontHeight, c.form_dpi));
+        CloseForm();
+    }
+}
+
+// Windows keeps the outer rectangle when the frame is drawn anew, and the client shrinks or grows:
+// the form takes back the client it had, the designed one or the one the user gave it, and the
+// hint the font of the new settings. The new frame here is a taller tool caption and wider
+// borders, set for the session, which Wine draws once told that the frame changed; the word
+// may come before Windows draws the new frame or after it.
+void EnlargeTheFrame(NONCLIENTMETRICSW& metrics) {
+    metrics.iSmCaptionHeight += 12;
+    metrics.iBorderWidth += 3;
+}
+
+TEST_F(ReportedFormTest, KeepsItsClientAndTakesTheNewHintFontWhenTheFrameIsDrawnAnew) {
+    const struct {
+        const char* change;
+        UINT message;
+        WPARAM wparam;
+        bool sized_by_the_user, word_first;
+    } cases[] = {
+        {"a theme", WM_THEMECHANGED, 0, false, false},
+        {"the window manager switched on or off, its word first", kWmDwmCompositionChanged, 0, false, true},
+        {"a caption font or text size, the form sized by the user", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, true,
+         false},
+        {"a theme, its word first, the form sized by the user", WM_THEMECHANGED, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        reports.status_font_height = 13;
+        CreateForm();
+        const HWND window = form->handle();
+        if (c.sized_by_the_user) {
+            const RECT outer = Outer();
+            ::SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + 40, outer.bottom - outer.top + 20,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        const RECT client_before = Client(window), outer_before = Outer();
+        const HWND tooltip = ShownTooltip(window);
+        ASSERT_NE(tooltip, nullptr);
+        {
+            const SessionMetrics larger(EnlargeTheFrame);
+            ASSERT_TRUE(larger.set());
+            reports.status_font_height = 17;
+            const auto draw_the_new_frame = [&] {
+                ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            };
+            if (!c.word_first) {
+                draw_the_new_frame();
+                ASSERT_LT(Client(window).bottom, client_before.bottom) << "the frame did not grow";
+                ASSERT_EQ(Outer().bottom - Outer().top, outer_before.bottom - outer_before.top);
+            }
+            ::SendMessageW(window, c.message, c.wparam, 0);
+            if (c.word_first) draw_the_new_frame();
+            PumpFor(std::chrono::milliseconds(50));
+
+            const RECT client_after = Client(window), panel = Client(form->Panel1().handle());
+            EXPECT_TRUE(::EqualRect(&client_after, &client_before))
+                << "client " << client_after.right << " x " << client_after.bottom << ", was " << client_before.right
+                << " x " << client_before.bottom;
+            EXPECT_TRUE(::EqualRect(&panel, &client_after));
+            EXPECT_EQ(Outer().left, 0);
+            EXPECT_EQ(Outer().top, 0);
+            EXPECT_EQ(FontHeight(tooltip), -ScaledToDpi(17, form->dpi()));
+        }
         CloseForm();
     }
 }

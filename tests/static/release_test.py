@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The release archive made from a build, and its check against faults: the archive packed
-from the build must pass, and copies each with one fault must each be rejected for it.
+from the build must pass, and copies each with one fault must each be rejected for it. Its build
+record is made from this checkout and the tools installed here, as scripts/package makes it.
 
 Usage: release_test.py BUILD_DIR   (a build of the program-i686 preset)
 """
 import io
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 
@@ -82,6 +85,39 @@ def another_exe(data):
     return data[:-1] + bytes([data[-1] ^ 1])
 
 
+def record_field(key, value):
+    """The record with one field's value replaced, or the field left out where value is None."""
+    def change(text):
+        lines = text.split("\r\n")
+        found = [n for n, line in enumerate(lines) if line.startswith(key + ": ")]
+        if len(found) != 1:
+            raise AssertionError("the record has no single field %r to plant the fault in" % key)
+        if value is None:
+            del lines[found[0]]
+        else:
+            lines[found[0]] = "%s: %s" % (key, value(lines[found[0]][len(key) + 2:]))
+        return "\r\n".join(lines)
+    return text_changed(release.RECORD, change)
+
+
+def swapped_lines(first, second):
+    def change(text):
+        lines = text.split("\r\n")
+        at = [next(n for n, line in enumerate(lines) if line.startswith(key + ": ")) for key in (first, second)]
+        lines[at[0]], lines[at[1]] = lines[at[1]], lines[at[0]]
+        return "\r\n".join(lines)
+    return change
+
+
+def other_commit(commit):
+    return commit[:-1] + "0123456789abcdef"[("0123456789abcdef".index(commit[-1]) + 1) % 16]
+
+
+def older(version):
+    """An older version of the same package: Debian sorts "x~1" before x."""
+    return version + "~1"
+
+
 def faults(version):
     """[(what is wrong, how to make it so, words the report must hold)] for the build's version."""
     numbers, _ = release.check_pe.version_forms(version)
@@ -97,6 +133,9 @@ def faults(version):
         ("a readme naming another archive",
          replaced("readme-en.txt", release.archive_name(version), release.archive_name(other_release)),
          "names version " + other_release),
+        ("a record of another Python", record_field(release.python_package(), older), "says " + release.python_package()),
+        ("a record without the Python it was packed by", record_field(release.python_package(), None),
+         "has no field %r" % release.python_package()),
     ]
 
 
@@ -143,9 +182,32 @@ FAULTS = [
      "the section 'Checking the download' does not name ZUBW.exe"),
     ("no first-list section", replaced("readme.txt", "■ 最初の一覧を作る", "■ 一覧"), "has no section '■ 最初の一覧"),
     ("the first list after the rest", section_moved_to_the_end("readme-en.txt", "A first list"),
-     "the section 'A first list' does not follow the first one"),
+     "the sections after the first one"),
+    ("the check of the download after the first start",
+     section_moved_to_the_end("readme.txt", "■ ダウンロードの確認"), "the sections after the first one"),
     ("a readme without the second built-in title", replaced("readme.txt", "    PC へ", "    PC に"),
      "does not quote the built-in title 'PC"),
+    ("no build record", without(release.RECORD), "holds"),
+    ("a record of another commit", record_field("commit", other_commit), "says commit"),
+    ("a record that hides uncommitted changes, or claims some",
+     record_field("uncommitted changes", {"yes": "no", "no": "yes"}.get), "says uncommitted changes"),
+    ("a record of an older cross compiler", record_field("g++-mingw-w64-i686-win32", older),
+     "says g++-mingw-w64-i686-win32"),
+    ("a record of an older zlib", record_field("zlib1g", older), "says zlib1g"),
+    ("a record without CMake", record_field("cmake", None), "has no field 'cmake'"),
+    ("a record without the mingw-w64 runtime", record_field("mingw-w64-i686-dev", None),
+     "has no field 'mingw-w64-i686-dev'"),
+    ("a record naming a day later than the archive's times",
+     record_field("SOURCE_DATE_EPOCH", lambda epoch: str(int(epoch) + 86400)), "is not the time of the archive's"),
+    ("a record with a tool the build does not use",
+     text_changed(release.RECORD, lambda text: text + "ninja-build: 1.11.1-1\r\n"), "names nothing of this build"),
+    ("a record with two fields the other way round", text_changed(release.RECORD, swapped_lines("cmake", "zlib1g")),
+     "in another order"),
+    ("a record naming a tool twice", text_changed(release.RECORD, lambda text: text + text.split("\r\n")[-2] + "\r\n"),
+     "more than once"),
+    ("a record with LF line ends", changed(release.RECORD, lf_readme), "BUILDINFO.txt has line ends"),
+    ("a record that is not ASCII", changed(release.RECORD, lambda data: data.replace(b"Build", "Bü".encode(), 1)),
+     "does not decode as ascii"),
 ]
 
 # Lines at the limit, which must pass: half-width katakana take one column each.
@@ -160,20 +222,77 @@ class ReleaseTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.version = release.project_version(BUILD)
-        cls.members = release.contents(BUILD, cls.version)
+        cls.tools = release.tool_versions()
+        cls.members = release.contents(BUILD, cls.version, release.build_fields(EPOCH))
 
-    def check(self, members, sums=None, texts=None):
+    def check(self, members, sums=None, texts=None, record=None, epoch=None):
+        """The check of these members as packed, with the SHA256SUMS and record beside them that
+        scripts/package would write, unless given."""
         data = release.zip_bytes(members, EPOCH)
         sums = sums if sums is not None else release.sums_text(release.archive_name(self.version), data,
                                                                dict(members)["ZUBW.exe"])
-        return release.check_archive(data, BUILD, self.version, sums, texts)
+        record = record if record is not None else dict(members).get(release.RECORD, b"")
+        return release.check_archive(data, BUILD, self.version, sums, record, self.tools, epoch, texts)
 
     def test_the_packed_archive_passes_and_is_the_same_every_time(self):
         self.assertEqual(self.check(self.members), [])
+        self.assertEqual(self.check(self.members, epoch=EPOCH), [])
         first = release.zip_bytes(self.members, EPOCH)
-        self.assertEqual(release.zip_bytes(release.contents(BUILD, self.version), EPOCH), first)
+        again = release.contents(BUILD, self.version, release.build_fields(EPOCH))
+        self.assertEqual(release.zip_bytes(again, EPOCH), first)
         for info in zipfile.ZipFile(io.BytesIO(first)).infolist():
             self.assertEqual(info.date_time, (2023, 11, 14, 22, 13, 20), info.filename)
+
+    def test_a_record_other_than_the_build_is_reported(self):
+        record = dict(self.members)[release.RECORD]
+        for fault, kwargs, words in [
+                ("a record beside the archive other than the one inside", {"record": record.replace(b"cmake", b"cmak")},
+                 "beside the archive is not the one inside"),
+                ("packed one second later than the record says, which the zip's times cannot show", {"epoch": EPOCH + 1},
+                 "says SOURCE_DATE_EPOCH")]:
+            with self.subTest(fault=fault):
+                problems = self.check(self.members, **kwargs)
+                self.assertTrue(any(words in problem for problem in problems), "%r not among %s" % (words, problems))
+
+    def test_the_source_state_is_the_checkouts(self):
+        # A clean tree says no however much the build has written into its ignored folders, so
+        # that two clean builds give the same record; anything git would commit says yes.
+        with tempfile.TemporaryDirectory() as root:
+            def git(*args):
+                subprocess.run(["git", "-C", root, "-c", "user.name=t", "-c", "user.email=t@t", *args],
+                               check=True, capture_output=True)
+            def write(name, text):
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), "w") as file:
+                    file.write(text)
+            git("init", "-q")
+            write(".gitignore", "build/\ndist/\n")
+            write("a.txt", "a\n")
+            git("add", ".")
+            git("commit", "-q", "-m", "c")
+            head = subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
+            saved = release.ROOT, dict(os.environ)
+            release.ROOT = root
+            try:
+                os.environ.pop("ZUB_SOURCE_COMMIT", None)
+                os.environ.pop("ZUB_SOURCE_CHANGES", None)
+                write("build/program-i686/bin/ZUBW.exe", "x")
+                write("dist/BUILDINFO.txt", "x")
+                self.assertEqual(release.source_state(), (head, "no"))
+                write("new.cpp", "x")
+                self.assertEqual(release.source_state(), (head, "yes"))
+                os.remove(os.path.join(root, "new.cpp"))
+                write("a.txt", "b\n")
+                self.assertEqual(release.source_state(), (head, "yes"))
+                release.ROOT = os.path.join(root, "build")
+                with self.assertRaises(SystemExit):
+                    release.source_state()
+                os.environ.update(ZUB_SOURCE_COMMIT=head, ZUB_SOURCE_CHANGES="no")
+                self.assertEqual(release.source_state(), (head, "no"))
+            finally:
+                release.ROOT = saved[0]
+                os.environ.clear()
+                os.environ.update(saved[1])
 
     def test_each_fault_is_reported(self):
         for name, make, words in faults(self.version):
@@ -217,9 +336,11 @@ class ReleaseTest(unittest.TestCase):
                  "its ZUBW.exe's hash"),
                 ("the lines the other way round", exe_line + archive_line, "then ZUBW.exe's hash lines alone"),
                 ("a third line", archive_line + exe_line + release.sums_line("readme.txt", b""),
-                 "then ZUBW.exe's hash lines alone")]:
+                 "then ZUBW.exe's hash lines alone"),
+                ("LF line ends, which Notepad before 10 1809 shows as one line",
+                 (archive_line + exe_line).replace("\r\n", "\n"), "the archive's hash")]:
             with self.subTest(fault=fault):
-                problems = release.check_archive(data, BUILD, self.version, sums)
+                problems = self.check(self.members, sums=sums)
                 self.assertTrue(any(words in problem for problem in problems), "%r not among %s" % (words, problems))
 
 
