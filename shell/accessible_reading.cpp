@@ -12,6 +12,7 @@ namespace {
 constexpr GUID kAccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
 constexpr GUID kAccPropServicesInterface = {
     0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kAccIdentityInterface = {0x7852b78d, 0x1cfd, 0x41c1, {0xa6, 0x15, 0x9c, 0x0c, 0x85, 0x96, 0x0b, 0x5f}};
 constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr LONG kLiveSettingPolite = 1;
 constexpr DWORD kProviderFromAccessibleDefault = 0;  // UIA_PFIA_DEFAULT
@@ -56,8 +57,9 @@ struct AccessibleReading::Calls {
 
 // The reading's object: the system's standard object of the window's client, with the
 // reading's name, value, role and state in place of its own. Once disconnected (its window
-// gone) it answers every call that it is.
-class ReadingObject final : public IAccessible {
+// gone) it answers every call that it is. Its identity (window, object, child), by which the
+// system matches it to the live region's property and to events, is the standard object's.
+class ReadingObject final : public IAccessible, public IAccIdentity {
 public:
     ReadingObject(const AccessibleReading& owner, IAccessible* standard) : owner_(&owner), standard_(standard) {}
 
@@ -71,9 +73,12 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (id != __uuidof(IUnknown) && id != __uuidof(IDispatch) && id != __uuidof(IAccessible))
+        if (id == kAccIdentityInterface)
+            *object = static_cast<IAccIdentity*>(this);
+        else if (id == __uuidof(IUnknown) || id == __uuidof(IDispatch) || id == __uuidof(IAccessible))
+            *object = static_cast<IAccessible*>(this);
+        else
             return E_NOINTERFACE;
-        *object = static_cast<IAccessible*>(this);
         AddRef();
         return S_OK;
     }
@@ -85,6 +90,19 @@ public:
             delete this;
         }
         return static_cast<ULONG>(left);
+    }
+
+    // IAccIdentity
+    HRESULT STDMETHODCALLTYPE GetIdentityString(DWORD child, BYTE** identity, DWORD* size) override {
+        return Forward([&](IAccessible* s) {
+            IAccIdentity* standard_identity = nullptr;
+            if (FAILED(s->QueryInterface(kAccIdentityInterface, reinterpret_cast<void**>(&standard_identity))) ||
+                !standard_identity)
+                return E_NOTIMPL;
+            const HRESULT result = standard_identity->GetIdentityString(child, identity, size);
+            standard_identity->Release();
+            return result;
+        });
     }
 
     // IDispatch: no type information; clients call IAccessible itself.
@@ -262,7 +280,7 @@ LRESULT AccessibleReading::Answer(HWND window, WPARAM wparam, LPARAM lparam) {
     if (static_cast<LONG>(static_cast<DWORD>(lparam)) != OBJID_CLIENT) return 0;
     ReadingObject* const object = ObjectFor(window);
     if (!object) return 0;
-    const LRESULT result = calls_->lresult_from_object(__uuidof(IAccessible), wparam, object);
+    const LRESULT result = calls_->lresult_from_object(__uuidof(IAccessible), wparam, static_cast<IAccessible*>(object));
     return result > 0 ? result : 0;
 }
 
@@ -305,7 +323,7 @@ void AccessibleReading::Disconnect() {
     for (const Served& served : served_) {
         served.object->Disconnect();
         // Clients in other processes hold it through COM's stubs: they are cut off now.
-        if (c.co_disconnect_object) c.co_disconnect_object(served.object, 0);
+        if (c.co_disconnect_object) c.co_disconnect_object(static_cast<IAccessible*>(served.object), 0);
         served.object->Release();
     }
     served_.clear();

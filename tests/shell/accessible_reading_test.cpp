@@ -18,6 +18,7 @@ namespace zub {
 namespace {
 
 constexpr GUID kLiveSetting = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr GUID kAccIdentity = {0x7852b78d, 0x1cfd, 0x41c1, {0xa6, 0x15, 0x9c, 0x0c, 0x85, 0x96, 0x0b, 0x5f}};
 constexpr GUID kAccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
 
 // A small COM object for the fakes: a reference count and IUnknown.
@@ -288,6 +289,10 @@ TEST_F(AccessibleReadingTest, AnObjectHeldPastItsWindowAnswersThatItIsGone) {
         ASSERT_EQ(fake.wrapped->get_accValue(self, &value), S_OK);
         EXPECT_EQ(std::wstring(value), L"12 秒、計測終了");
         ::SysFreeString(value);
+        // Its identity is there to be asked for as long as the window is.
+        IAccIdentity* identity = nullptr;
+        ASSERT_EQ(fake.wrapped->QueryInterface(kAccIdentity, reinterpret_cast<void**>(&identity)), S_OK);
+        identity->Release();
     }
     VARIANT self{};
     self.vt = VT_I4;
@@ -298,6 +303,12 @@ TEST_F(AccessibleReadingTest, AnObjectHeldPastItsWindowAnswersThatItIsGone) {
     EXPECT_EQ(fake.wrapped->get_accRole(self, &role), RPC_E_DISCONNECTED);
     LONG count = 0;
     EXPECT_EQ(fake.wrapped->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    IAccIdentity* identity = nullptr;
+    ASSERT_EQ(fake.wrapped->QueryInterface(kAccIdentity, reinterpret_cast<void**>(&identity)), S_OK);
+    BYTE* identity_string = nullptr;
+    DWORD identity_size = 0;
+    EXPECT_EQ(identity->GetIdentityString(CHILDID_SELF, &identity_string, &identity_size), RPC_E_DISCONNECTED);
+    identity->Release();
     EXPECT_EQ(fake.wrapped->Release(), 0u);
     fake.wrapped = nullptr;
 }
