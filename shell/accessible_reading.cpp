@@ -229,7 +229,7 @@ bool AccessibleReading::Load() {
         c.co_disconnect_object = Find<decltype(c.co_disconnect_object)>("ole32.dll", "CoDisconnectObject");
         c.sys_alloc_string_len = Find<decltype(c.sys_alloc_string_len)>("oleaut32.dll", "SysAllocStringLen");
         c.sys_free_string = Find<decltype(c.sys_free_string)>("oleaut32.dll", "SysFreeString");
-        // Windows 7 on, and 10 1709 on.
+        // Windows 8 on (by its page), and 10 1709 on.
         c.provider_from_accessible =
             Find<decltype(c.provider_from_accessible)>("uiautomationcore.dll", "UiaProviderFromIAccessible");
         c.raise_notification = Find<decltype(c.raise_notification)>("uiautomationcore.dll", "UiaRaiseNotificationEvent");
