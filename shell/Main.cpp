@@ -54,7 +54,7 @@ TZUBWMain::TZUBWMain(Application& application, Platform& platform, FunctionLooku
       application_(application),
       scale_(lookup),
       taskbar_created_(::RegisterWindowMessageW(L"TaskbarCreated")),
-      panel1_(application, kPanel1Caption),
+      panel1_(application, kPanel1Caption, lookup),
       timer1_(application, kTimer1Interval),
       popup_menu1_(application),
       clipboard_(application, application.handle(),
@@ -105,6 +105,10 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<WORD>(wparam)); break;  // then the default handling
     case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;
     case WM_MOUSEMOVE: hint_.OnMouseMove(handle(), wparam, lparam); return 0;
+    // The form keeps the focus, so its client is the reading's object too.
+    case WM_GETOBJECT:
+        if (const LRESULT object = panel1_.AnswerGetObject(handle(), wparam, lparam)) return object;
+        break;
     case kWmGetDpiScaledSize: return OnGetDpiScaledSize(static_cast<UINT>(wparam), *reinterpret_cast<SIZE*>(lparam));
     case kWmDpiChanged: OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam)); return 0;
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;

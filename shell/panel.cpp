@@ -42,10 +42,13 @@ PanelInk DrawnColors(Color color, Color font_color, bool watching_looks_idle) {
 
 }  // namespace
 
-Panel::Panel(ErrorReporter& errors, std::string_view caption) : Window(errors), caption_(caption) {}
+Panel::Panel(ErrorReporter& errors, std::string_view caption, FunctionLookup lookup)
+    : Window(errors), caption_(caption), accessible_(lookup, [this] { return ReadingInWords(caption_, state_); }) {}
 
 void Panel::CreateIn(HWND parent, RECT bounds, int font_height) {
     set_font_height(font_height);
+    // The form keeps the keyboard focus: its client is the reading a screen reader speaks.
+    accessible_.set_announced_window(parent);
     Create(L"ZUBWPanel", 0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WideFromAnsi(caption_).c_str(), bounds, parent,
            CS_HREDRAW | CS_VREDRAW);
 }
@@ -62,8 +65,15 @@ void Panel::Changed() const {
 
 void Panel::set_color(Color color) {
     if (color == color_) return;
+    const bool ended = color_ == clWindow && color == clBtnFace;
     color_ = color;
     Changed();
+    if (color == clWindow) state_ = ReadingState::kCounting;
+    if (!ended) return;
+    // Said once, here only: the ticks between change the value and raise nothing. The
+    // seconds are those of the reading about to be frozen, which changes only its marker.
+    state_ = ReadingState::kEnded;
+    accessible_.AnnounceEnd(EndInWords(caption_));
 }
 
 void Panel::set_caption(std::string_view caption) {
@@ -133,6 +143,10 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_WINDOWPOSCHANGED:
         if (on_resize) on_resize();
         break;
+    case WM_GETOBJECT:
+        if (const LRESULT object = accessible_.Answer(handle(), wparam, lparam)) return object;
+        break;
+    case WM_DESTROY: accessible_.Disconnect(); break;
     }
     return Window::HandleMessage(message, wparam, lparam);
 }

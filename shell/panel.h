@@ -1,14 +1,17 @@
 // The reading panel: a child window that shows its caption flush right, centred on the
 // height of the letter W, on a symbolic system colour inside a one-pixel lowered bevel.
 // Its window text is the caption, so any process can read it with WM_GETTEXT; text set
-// from outside is refused.
+// from outside is refused. Its object for a screen reader, and the form's, tell the reading
+// in words (accessible_reading.h).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "core/stopwatch.h"
+#include "shell/accessible_reading.h"
 #include "shell/handles.h"
+#include "shell/system_dlls.h"
 #include "shell/window.h"
 
 namespace zub {
@@ -18,7 +21,7 @@ COLORREF ResolveColor(Color color);
 
 class Panel final : public Window, public ReadingPanel {
 public:
-    Panel(ErrorReporter& errors, std::string_view caption);
+    Panel(ErrorReporter& errors, std::string_view caption, FunctionLookup lookup = LookUpSystemFunction);
     ~Panel() override { Destroy(); }
     void CreateIn(HWND parent, RECT bounds, int font_height);
 
@@ -39,6 +42,10 @@ public:
     // Draws it again soon: for a change of the system's colours or settings.
     void Invalidate() const;
 
+    // WM_GETOBJECT sent to the form, whose client is the reading too: the reading's object,
+    // or 0 for the default handling.
+    LRESULT AnswerGetObject(HWND form, WPARAM wparam, LPARAM lparam) { return accessible_.Answer(form, wparam, lparam); }
+
     // Runs after every change of the panel window's position, size, stacking or visibility.
     std::function<void()> on_resize;
     // Runs after every change of what it shows: its caption or its colours.
@@ -57,6 +64,10 @@ private:
     Color font_color_ = clWindowText;
     int font_height_ = 0;
     UniqueFont font_;
+    // Told by the colour, which is the watch state: watching turns it to counting, and the
+    // return to idle from watching ends the measurement.
+    ReadingState state_ = ReadingState::kWaiting;
+    AccessibleReading accessible_;
 };
 
 }  // namespace zub

@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace zub {
@@ -72,6 +73,12 @@ SoundFunctions LoadSystemSoundFunctions() {
     functions.play_sound_a = LookUpIn<decltype(functions.play_sound_a)>(winmm, "PlaySoundA");
     functions.play_sound_w = LookUpIn<decltype(functions.play_sound_w)>(winmm, "PlaySoundW");
     return functions;
+}
+
+void LoadSystemAccessibilityLibraries() {
+    // oleacc and uiautomationcore are not known DLLs: Windows would take either beside the program.
+    for (const char* name : {"ole32.dll", "oleaut32.dll", "oleacc.dll", "uiautomationcore.dll"})
+        LoadSystemLibrary(name).release();
 }
 
 const SoundFunctions& SoundPlayer::functions() {

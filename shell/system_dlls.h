@@ -57,6 +57,12 @@ struct SoundFunctions {
 // library is never freed: a sound still playing would be cut off.
 SoundFunctions LoadSystemSoundFunctions();
 
+// Loads the DLLs of the accessibility calls by their full path in the system folder (oleacc,
+// with ole32 and oleaut32 for the objects it makes, and uiautomationcore where Windows has
+// it), so that the calls are found through a FunctionLookup. None is ever freed: a client may
+// still hold an object one of them made.
+void LoadSystemAccessibilityLibraries();
+
 // Sound files played through winmm, which is loaded when the first sound starts: a run that
 // ends no measurement never loads it.
 class SoundPlayer {
