@@ -1,6 +1,6 @@
 // DLLs beside the program: a DLL placed beside ZUBW.exe under a system DLL's name is never
-// loaded, neither when the program starts nor when its first sound plays, and the sound is
-// still played by the system's winmm.
+// loaded, neither when the program starts nor when its first measurement ends, and the sound
+// is still played by the system's winmm, the end announced through the system's oleacc.
 //
 // Wine takes its own DLLs first where Windows would look in the program's folder first:
 // this test runs with native-first load order for the planted names (see CMakeLists.txt), so
@@ -23,8 +23,11 @@ namespace zub::e2e {
 namespace {
 
 // winmm itself, a DLL winmm imports, and those this system loads by name when a sound plays:
-// the audio device layer and its drivers.
-const char* const kPlantedNames[] = {"winmm.dll", "msacm32.dll", "mmdevapi.dll", "winealsa.drv", "winepulse.drv"};
+// the audio device layer and its drivers; the taskbar's pictures' dwmapi; and the screen
+// reader's oleacc and uiautomationcore, loaded when a measurement first ends. None of them is
+// a known DLL on every Windows.
+const char* const kPlantedNames[] = {"winmm.dll",     "msacm32.dll", "mmdevapi.dll", "winealsa.drv",
+                                     "winepulse.drv", "dwmapi.dll",  "oleacc.dll",   "uiautomationcore.dll"};
 
 // A tenth of a second of silence: a sound file that winmm opens and plays.
 std::string SilentWave() {
@@ -75,7 +78,7 @@ std::string TraceFile() {
     return path;
 }
 
-TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPlays) {
+TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstEndWhoseSoundTheSystemsWinmmPlays) {
     const std::string trace = TraceFile();
     ASSERT_FALSE(trace.empty()) << "run through CTest: ZUB_TRACE names the trace file";
     const std::string title = UniqueTitle("ZUB Watch e2e planted");
@@ -95,6 +98,7 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
         return names;
     };
     const std::string system_winmm = SystemFolder() + "\\winmm.dll";
+    const std::string system_oleacc = SystemFolder() + "\\oleacc.dll";
 
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.WaitUntilFormShown());
@@ -111,6 +115,8 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstSoundWhichTheSystemsWinmmPla
     ASSERT_TRUE(WaitUntil([&] { return program.PanelBackground() == idle; })) << "the measurement did not end";
     EXPECT_TRUE(WaitUntil([&] { return HasModule(program.process_id(), system_winmm); }))
         << "the system's winmm is not loaded after the first sound";
+    EXPECT_TRUE(WaitUntil([&] { return HasModule(program.process_id(), system_oleacc); }))
+        << "the system's oleacc is not loaded when the first measurement ends";
     // The system's winmm traces the sound it is asked for (a planted one would write no trace):
     // ZUBW.wav, with no module and exactly SND_FILENAME | SND_ASYNC.
     EXPECT_TRUE(WaitUntil([&] {
