@@ -9,13 +9,14 @@ zub_build() {  # preset [target...]
     local preset=$1 target
     shift
     echo "== build $preset${*:+: $*}"
-    cmake --preset "$preset" >/dev/null
+    # Each step's failure is the function's, whether or not its caller stops on errors.
+    cmake --preset "$preset" >/dev/null || return
     if (($# == 0)); then
-        cmake --build --preset "$preset" -j "$ZUB_JOBS"
+        cmake --build --preset "$preset" -j "$ZUB_JOBS" || return
     fi
     # One target at a time: make builds goals given together in parallel, and they race.
     for target in "$@"; do
-        cmake --build --preset "$preset" -j "$ZUB_JOBS" --target "$target"
+        cmake --build --preset "$preset" -j "$ZUB_JOBS" --target "$target" || return
     done
 }
 

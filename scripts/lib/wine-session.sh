@@ -19,14 +19,24 @@ zub_wine_start() {
     # No debugger: a program that crashes ends at once, rather than waiting in winedbg.
     export WINEPREFIX="$ZUB_WINE_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
     export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    # Xvfb takes the first free display number itself, atomically, and writes it down once it
+    # listens: two sessions started at once can never pick the same one and share a server.
     # ZUB_XVFB_ARGS: more for Xvfb, such as -fbdir DIR to keep the screen in a file.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp ${ZUB_XVFB_ARGS:-} >/dev/null 2>&1 &
+    local number_file="$ZUB_WINE_DIR/display" n=
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp ${ZUB_XVFB_ARGS:-} 3>"$number_file" >/dev/null 2>&1 &
     ZUB_XVFB_PID=$!
+    for _ in $(seq 600); do
+        n=$(head -n 1 "$number_file" 2>/dev/null)
+        [ -n "$n" ] && break
+        kill -0 "$ZUB_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$n" ] || ! kill -0 "$ZUB_XVFB_PID" 2>/dev/null; then
+        echo "zub_wine_start: Xvfb (pid $ZUB_XVFB_PID) gave no display in 60 s" >&2
+        return 1
+    fi
     export DISPLAY=":$n"
-    for _ in $(seq 600); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 || { echo "zub_wine_start: Xvfb gave no display $DISPLAY in 60 s" >&2; return 1; }
+    xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 || { echo "zub_wine_start: display $DISPLAY does not answer" >&2; return 1; }
     [ -n "${ZUB_WINE_TEMPLATE:-}" ] && cp -a "$ZUB_WINE_TEMPLATE" "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
