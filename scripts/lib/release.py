@@ -62,13 +62,16 @@ TEXTS_H = os.path.join(ROOT, "core", "texts.h")
 def readme_sections(archive):
     """{readme: [(heading, words its section must hold)]}: the sections that must follow the
     first one (what the program is) at once, in the order a user goes: the hashes, with both
-    files they are of; the first start; the first list, with the list's file and the editor to
-    open it in."""
+    files they are of and the Command Prompt's two lines, which take only a whole line equal to
+    the hash (certutil's own lines hold "hash" too, and so match a HASH left in) and answer a
+    wrong one with a word of its own; the first start; the first list, with the list's file and
+    the editor to open it in."""
+    command = "(certutil -hashfile %s SHA256 | findstr /x /i HASH" % archive
     return {
-        "readme.txt": [("■ ダウンロードの確認", (archive, EXE)), ("■ はじめての起動", (EXE,)),
-                       ("■ 最初の一覧を作る", ("ZUBW.zub", "メモ帳"))],
-        "readme-en.txt": [("Checking the download", (archive, EXE)), ("First start", (EXE,)),
-                          ("A first list", ("ZUBW.zub", "Notepad"))],
+        "readme.txt": [("■ ダウンロードの確認", (archive, EXE, command, ") && echo 同じです || echo 違います")),
+                       ("■ はじめての起動", (EXE,)), ("■ 最初の一覧を作る", ("ZUBW.zub", "メモ帳"))],
+        "readme-en.txt": [("Checking the download", (archive, EXE, command, ") && echo match || echo DIFFERENT")),
+                          ("First start", (EXE,)), ("A first list", ("ZUBW.zub", "Notepad"))],
     }
 
 

@@ -180,6 +180,14 @@ FAULTS = [
     ("a hashes section that never names the exe",
      replaced_in_section("readme-en.txt", "Checking the download", "ZUBW.exe", "the program"),
      "the section 'Checking the download' does not name ZUBW.exe"),
+    # certutil's own lines ("SHA256 hash of ...", "-hashfile command completed") hold "hash", so
+    # findstr without /x finds them with HASH left in, and any wrong hash then looks like a match.
+    ("a Command Prompt check that takes certutil's own lines for a match",
+     replaced_in_section("readme.txt", "■ ダウンロードの確認", "findstr /x /i HASH", "findstr /i HASH"),
+     "the section '■ ダウンロードの確認' does not name (certutil"),
+    ("a Command Prompt check that says nothing for a wrong hash",
+     replaced_in_section("readme-en.txt", "Checking the download", " || echo DIFFERENT", ""),
+     "the section 'Checking the download' does not name ) && echo match || echo DIFFERENT"),
     ("no first-list section", replaced("readme.txt", "■ 最初の一覧を作る", "■ 一覧"), "has no section '■ 最初の一覧"),
     ("the first list after the rest", section_moved_to_the_end("readme-en.txt", "A first list"),
      "the sections after the first one"),
