@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/platform.h"
-#include "shell/system_dlls.h"
+#include "shell/sound.h"
 
 namespace zub {
 
