@@ -32,7 +32,7 @@ public:
     std::function<void()> before_search;   // may throw, to fail a tick
     std::function<void()> before_create;   // may throw, to fail the fallback write
     std::function<DWORD()> read_error;     // the error a read of the list fails with; 0 to read it
-    int reads = 0;
+    int reads = 0;                         // the reads of an open file, counted
 
     ExecutablePaths ExecutablePath() override {
         if (!unicode_executable_path.empty())
