@@ -86,7 +86,8 @@ public:
     virtual std::u16string UnicodeFileName(SiblingFile file) = 0;
     // Opens the file if it exists, sharing it with other readers and writers, and reads it
     // into `bytes`, of which only the bytes actually read are kept. One that another program
-    // holds without sharing is tried again for up to a second. False when it cannot be opened.
+    // holds without sharing, or with a range of it locked, is tried again for up to a second.
+    // False when it cannot be opened or read.
     virtual bool ReadExistingFile(SiblingFile file, FileBytes& bytes) = 0;
     // Creates the file where none exists yet, with no sharing, and writes the bytes.
     virtual WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) = 0;

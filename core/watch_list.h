@@ -21,7 +21,7 @@ inline std::string BuiltInWatchListFile() {
     return std::string(texts::kBuiltInTitle1) + "\r\n" + std::string(texts::kBuiltInTitle2) + "\r\n";
 }
 
-// The message of a watch list file that can be neither opened nor created, naming it:
+// The message of a watch list file that can be neither read nor created, naming it:
 // "ﾌｧｲﾙ <path> を作成できません".
 inline std::string CannotCreateMessage(std::string_view path) {
     return std::string(texts::kCannotCreateBefore) + std::string(path) + std::string(texts::kCannotCreateAfter);

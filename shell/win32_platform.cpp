@@ -53,22 +53,30 @@ void Delete(const char* name) { ::DeleteFileA(name); }
 void Delete(const wchar_t* name) { ::DeleteFileW(name); }
 
 // Read beside whoever else has the list open and shares it: a sync client uploading it, an
-// editor that keeps it open. A holder that shares nothing has it for a moment, as a busy
-// clipboard is held: the open is tried again for up to a second before the list counts as
-// one that cannot be opened.
+// editor that keeps it open. A holder that shares nothing, or that locks a range of it
+// (LockFileEx), has it for a moment, as a busy clipboard is held: the read is tried again
+// for up to a second before the list counts as one that cannot be read.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kRetryIntervalMs = 50;
 constexpr DWORD kLongestWaitMs = 1000;
 
-template <typename Name>
-HANDLE OpenToRead(Name name) {
+// How one try at a file went: whether another program holds the file for the moment.
+enum class Attempt { kDone, kHeld, kFailed };
+
+// The file is held by another program: opened sharing nothing (the open fails), or a range
+// of it locked (a read that overlaps the range fails, as ReadFile's page says).
+Attempt FailedAttempt(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Attempt::kHeld : Attempt::kFailed;
+}
+
+// Tries again while the file is held, every 50 ms for up to a second; true once it is done.
+template <typename Try>
+bool TryWhileHeld(Try attempt) {
     const DWORD since = ::GetTickCount();
     for (;;) {
-        const HANDLE file = Open(name, GENERIC_READ, kShareAll, OPEN_EXISTING);
+        const Attempt outcome = attempt();
         // The difference of two tick counts is exact across the count's wrap.
-        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION ||
-            ::GetTickCount() - since >= kLongestWaitMs)
-            return file;
+        if (outcome != Attempt::kHeld || ::GetTickCount() - since >= kLongestWaitMs) return outcome == Attempt::kDone;
         ::Sleep(kRetryIntervalMs);  // at start, before the form is shown: nothing waits on it
     }
 }
@@ -101,19 +109,30 @@ std::u16string Win32Platform::UnicodeFileName(SiblingFile file) {
 }
 
 bool Win32Platform::ReadExistingFile(SiblingFile file, FileBytes& bytes) {
-    const UniqueFile handle(PathOf(file).ByName([](auto name) { return OpenToRead(name); }));
-    if (!handle) return false;
-    // Under 2 GiB: no larger block fits a 32-bit process's address space, and then one
-    // ReadFile, whose count is a DWORD, reads the file whole.
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle.get(), &size) || size.QuadPart > std::numeric_limits<DWORD>::max() / 2)
-        return false;
-    char* const block = bytes.Allocate(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (bytes.size() > 0 && !::ReadFile(handle.get(), block, static_cast<DWORD>(bytes.size()), &read, nullptr))
-        read = 0;
-    bytes.Shrink(read);  // only what was actually read counts
-    return true;
+    // Opened again at each try: a holder that lets go may have changed the file's size.
+    return TryWhileHeld([&] {
+        const UniqueFile handle(
+            PathOf(file).ByName([](auto name) { return Open(name, GENERIC_READ, kShareAll, OPEN_EXISTING); }));
+        if (!handle) return FailedAttempt(::GetLastError());
+        // Under 2 GiB: no larger block fits a 32-bit process's address space, and then one
+        // ReadFile, whose count is a DWORD, reads the file whole.
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle.get(), &size) || size.QuadPart > std::numeric_limits<DWORD>::max() / 2)
+            return Attempt::kFailed;
+        char* const block = bytes.Allocate(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (bytes.size() > 0 && !ReadOpenFile(handle.get(), block, static_cast<DWORD>(bytes.size()), read)) {
+            const DWORD error = ::GetLastError();
+            bytes.Shrink(0);  // a list that was not read is no empty list
+            return FailedAttempt(error);
+        }
+        bytes.Shrink(read);  // only what was actually read counts
+        return Attempt::kDone;
+    });
+}
+
+bool Win32Platform::ReadOpenFile(HANDLE file, char* block, DWORD size, DWORD& read) {
+    return ::ReadFile(file, block, size, &read, nullptr) != FALSE;
 }
 
 WriteOutcome Win32Platform::CreateNewFile(SiblingFile file, std::string_view bytes) {

@@ -1,12 +1,14 @@
 // The watch logic's operating-system services, on Win32.
 #pragma once
 
+#include <windows.h>
+
 #include <array>
 #include <optional>
 #include <string>
 
 #include "core/platform.h"
-#include "shell/system_dlls.h"
+#include "shell/sound.h"
 
 namespace zub {
 
@@ -35,6 +37,11 @@ public:
         std::wstring unicode;
     };
     virtual ExecutablePaths ExecutablePath();
+
+protected:
+    // One ReadFile of an open file into `block`. Windows fails a read that overlaps a range
+    // another program has locked; Wine lets it through, so a test stands in the failure here.
+    virtual bool ReadOpenFile(HANDLE file, char* block, DWORD size, DWORD& read);
 
 private:
     // A file beside the executable: its name in the ANSI code page, by which it is reached

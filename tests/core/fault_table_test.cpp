@@ -3,6 +3,7 @@
 // real Win32 files are in tests/shell/fault_table_test.cpp. Covered elsewhere:
 //   a watch list held open by another program   watch_list_test.cpp (AFileThatCannotBeOpened...)
 //   no memory for a watch list's bytes           watch_list_test.cpp (AFileThatCannotBeOpened...)
+//   a watch list that cannot be read (locked)    tests/shell/fault_table_test.cpp
 //   a disk that fills during the fallback write  watch_list_test.cpp (AShortFallbackWrite...)
 //   a program path over 260 bytes               tests/shell/win32_platform_test.cpp
 #include <gtest/gtest.h>

@@ -108,6 +108,57 @@ TEST_F(FaultTable, NoMemoryForAnOpenWatchListGivesTheBuiltInTitlesAndTheBox) {
     EXPECT_TRUE(ReadFileBytes(watch_list_file()) == list) << "the watch list was changed";
 }
 
+// A list another program holds with a range of it locked (LockFileEx): Windows fails a read
+// that overlaps the range, where Wine lets it through, so the platform's read answers as
+// Windows would. A lock that goes within the second is waited for, as a holder that shares
+// nothing is; one that stays, or a read that fails otherwise, is a list that cannot be read:
+// the built-in titles and the box, as for one that cannot be opened, and the file kept.
+TEST_F(FaultTable, AWatchListThatCannotBeReadIsWaitedForOrNamedInTheBoxAndKept) {
+    constexpr DWORD kStays = INFINITE;
+    const struct {
+        const char* fault;
+        DWORD error;
+        DWORD for_ms;  // from the first read on
+        bool read;
+    } cases[] = {
+        {"a lock that goes within the second", ERROR_LOCK_VIOLATION, 800, true},
+        {"a lock that stays", ERROR_LOCK_VIOLATION, kStays, false},
+        {"a bad sector", ERROR_CRC, kStays, false},
+        {"a network share gone", ERROR_NETNAME_DELETED, kStays, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        WriteFileBytes(watch_list_file(), "Mine\r\n");
+        std::optional<DWORD> first_read;
+        platform.reads = 0;
+        platform.read_error = [&] {
+            if (!first_read) first_read = ::GetTickCount();
+            return ::GetTickCount() - *first_read < c.for_ms ? c.error : 0;
+        };
+        {
+            ErrorBoxWatcher boxes;
+            const DWORD start = ::GetTickCount();
+            CreateForm(nullptr);
+            const DWORD waited = ::GetTickCount() - start;
+            if (c.read) {
+                EXPECT_EQ(boxes.boxes(), 0) << boxes.text();
+                EXPECT_EQ(form->watch_list().titles(), std::vector<std::string_view>{"Mine"});
+            } else {
+                EXPECT_EQ(boxes.text(), CannotCreateBox(watch_list_file()));
+                EXPECT_EQ(form->watch_list().titles(), kBuiltInTitles);
+            }
+            // Only a lock is waited for, and one that stays for the whole second.
+            EXPECT_EQ(platform.reads > 1, c.error == ERROR_LOCK_VIOLATION) << platform.reads << " reads";
+            if (c.error == ERROR_LOCK_VIOLATION && !c.read) {
+                EXPECT_GE(waited, 1000u) << "given up before the second was out";
+            }
+            EXPECT_TRUE(ATickRuns());
+            CloseForm();
+        }
+        EXPECT_EQ(ReadFileBytes(watch_list_file()), "Mine\r\n");
+    }
+}
+
 TEST_F(FaultTable, AFolderWhereTheWatchListShouldBeIsNamedInTheBoxAndKept) {
     ASSERT_TRUE(::CreateDirectoryA(watch_list_file().c_str(), nullptr));
     const std::string inside = watch_list_file() + "\\inside.txt";

@@ -31,6 +31,8 @@ public:
     std::wstring unicode_executable_path;  // where set, a path the code page may not name
     std::function<void()> before_search;   // may throw, to fail a tick
     std::function<void()> before_create;   // may throw, to fail the fallback write
+    std::function<DWORD()> read_error;     // the error a read of the list fails with; 0 to read it
+    int reads = 0;                         // the reads of an open file, counted
 
     ExecutablePaths ExecutablePath() override {
         if (!unicode_executable_path.empty())
@@ -40,6 +42,14 @@ public:
     WriteOutcome CreateNewFile(SiblingFile file, std::string_view bytes) override {
         if (before_create) before_create();
         return Win32Platform::CreateNewFile(file, bytes);
+    }
+    bool ReadOpenFile(HANDLE file, char* block, DWORD size, DWORD& read) override {
+        ++reads;
+        if (const DWORD error = read_error ? read_error() : 0) {
+            ::SetLastError(error);
+            return false;
+        }
+        return Win32Platform::ReadOpenFile(file, block, size, read);
     }
     bool TopLevelWindowExists(const char* title) override {
         if (before_search) before_search();

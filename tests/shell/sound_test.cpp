@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/system_dlls.h"
+#include "shell/sound.h"
 #include "shell/win32_platform.h"
 
 namespace zub {
