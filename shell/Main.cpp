@@ -281,8 +281,8 @@ void TZUBWMain::OnNewFrame() {
     ::PostMessageW(handle(), kAfterTheNewFrame, 0, 0);
 }
 
-// Maximised or minimised, the form has no client of its own to keep: it takes it back when it is
-// restored (OnWindowPosChanged).
+// Maximised or minimised, Windows gives the form its size: the client it keeps is taken back at
+// the restore (OnWindowPosChanged).
 void TZUBWMain::FitTheNewFrame() {
     if (::IsZoomed(handle()) || ::IsIconic(handle())) frame_to_fit_ = true;
     else CorrectTheFrameFor(kept_client_);

@@ -33,7 +33,8 @@ public:
     // The answer to the request; nothing where the picture or the call is missing.
     void SendThumbnail(HWND window, HWND picture, LPARAM largest);
     // The picture given is out of date: the window manager asks again when it shows it. Told
-    // only where a picture was given since it was last told, as the call is not to be made often.
+    // only where a picture was given since it was last told: DwmInvalidateIconicBitmaps "should
+    // not be called frequently".
     void Invalidate(HWND window);
 
 private:

@@ -166,8 +166,9 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE: OnSize(wparam); break;
     case WM_CLOSE: if (main_form_) ::PostMessageW(main_form_, WM_CLOSE, 0, 0); return 0;
     case kWmDwmSendIconicThumbnail: preview_.SendThumbnail(handle(), preview_picture_, lparam); return 0;
-    // Vista and 7 refuse the window manager's attributes while composition is off: a program
-    // started then would never have its thumbnail.
+    // Vista and 7 refuse the window manager's attributes while composition is off
+    // (DwmSetWindowAttribute: DWM_E_COMPOSITIONDISABLED): a program started then would never
+    // have its thumbnail.
     case kWmDwmCompositionChanged: preview_.Supply(handle()); return 0;
     }
     return Window::HandleMessage(message, wparam, lparam);

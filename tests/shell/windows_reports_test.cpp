@@ -593,29 +593,33 @@ TEST_F(ReportedFormTest, KeepsItsClientAndTakesTheNewHintFontWhenTheFrameIsDrawn
     }
 }
 
-// A frame drawn anew while the form is maximised, as with a shortcut set to start it maximised:
-// Windows keeps the rectangle it is restored to, and the client there would be the old frame's
-// remainder. Restored, the form has the designed client.
-TEST_F(ReportedFormTest, HasTheDesignedClientWhenRestoredAfterTheFrameChangedWhileMaximised) {
+// A frame drawn anew while the form is maximised, as with a shortcut set to start it maximised,
+// or minimised: Windows keeps the rectangle it is restored to, and the client there would be the
+// old frame's remainder. Restored, the form has the designed client.
+TEST_F(ReportedFormTest, HasTheDesignedClientWhenRestoredAfterTheFrameChangedWhileMaximisedOrMinimised) {
+    enum class Before { kMaximised, kStartedMaximised, kMinimised };
     const struct {
         const char* change;
         UINT message;
         WPARAM wparam;
-        bool started_maximised;
+        Before before;
     } cases[] = {
-        {"a theme, the form maximised by the user", WM_THEMECHANGED, 0, false},
-        {"the window manager switched on, the form started maximised", kWmDwmCompositionChanged, 0, true},
+        {"a theme, the form maximised by the user", WM_THEMECHANGED, 0, Before::kMaximised},
+        {"the window manager switched on, the form started maximised", kWmDwmCompositionChanged, 0,
+         Before::kStartedMaximised},
         {"a caption font or text size, the form started maximised", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS,
-         true},
+         Before::kStartedMaximised},
+        {"a theme, the form minimised", WM_THEMECHANGED, 0, Before::kMinimised},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        if (c.started_maximised) CreateFormStartedAs(SW_SHOWMAXIMIZED);
+        if (c.before == Before::kStartedMaximised) CreateFormStartedAs(SW_SHOWMAXIMIZED);
         else CreateForm();
         const HWND window = form->handle();
-        if (!c.started_maximised) ::ShowWindow(window, SW_MAXIMIZE);
+        if (c.before == Before::kMaximised) ::ShowWindow(window, SW_MAXIMIZE);
+        if (c.before == Before::kMinimised) ::ShowWindow(window, SW_MINIMIZE);
         PumpFor(std::chrono::milliseconds(50));
-        ASSERT_TRUE(::IsZoomed(window));
+        ASSERT_TRUE(c.before == Before::kMinimised ? ::IsIconic(window) : ::IsZoomed(window));
         {
             const SessionMetrics larger(EnlargeTheFrame);
             ASSERT_TRUE(larger.set());
@@ -626,7 +630,7 @@ TEST_F(ReportedFormTest, HasTheDesignedClientWhenRestoredAfterTheFrameChangedWhi
 
             ::ShowWindow(window, SW_RESTORE);
             PumpFor(std::chrono::milliseconds(50));
-            ASSERT_FALSE(::IsZoomed(window));
+            ASSERT_FALSE(::IsZoomed(window) || ::IsIconic(window));
             ExpectDesignedClientAt(form->dpi());
             EXPECT_EQ(Outer().left, 0);
             EXPECT_EQ(Outer().top, 0);
