@@ -81,7 +81,7 @@ void TZUBWMain::LoadForm() {
     ::GetClientRect(handle(), &client);
     panel1_.CreateIn(handle(), client, kPanel1FontHeight);
     panel1_.on_resize = [this] { Panel1Resize(); };
-    // The taskbar's pictures of the program show the reading of the moment, minimised too.
+    // The taskbar's thumbnail of the program shows the reading of the moment, minimised too.
     panel1_.on_change = [this] { application_.PreviewChanged(); };
     timer1_.Start([this] { Timer1Timer(); });
     popup_menu1_.CreateWindowOfItsOwn();
@@ -237,6 +237,12 @@ void TZUBWMain::OnWindowPosChanged() {
     const bool was_in_sight = in_sight_;
     in_sight_ = ::IsWindowVisible(handle()) && !::IsZoomed(handle()) && !::IsIconic(handle());
     if (!in_sight_ || was_in_sight) return;
+    // A new frame drawn while maximised or minimised: Windows restores the rectangle the form
+    // had, and the client there is the old frame's remainder.
+    if (frame_to_fit_) {
+        frame_to_fit_ = false;
+        CorrectTheFrameFor(kept_client_);
+    }
     KeepAtTheCorner();
     ::PostMessageW(handle(), kAfterTheShow, 0, 0);
 }
@@ -275,8 +281,11 @@ void TZUBWMain::OnNewFrame() {
     ::PostMessageW(handle(), kAfterTheNewFrame, 0, 0);
 }
 
+// Maximised or minimised, Windows gives the form its size: the client it keeps is taken back at
+// the restore (OnWindowPosChanged).
 void TZUBWMain::FitTheNewFrame() {
-    if (!::IsZoomed(handle()) && !::IsIconic(handle())) CorrectTheFrameFor(kept_client_);
+    if (::IsZoomed(handle()) || ::IsIconic(handle())) frame_to_fit_ = true;
+    else CorrectTheFrameFor(kept_client_);
     KeepAtTheCorner();
 }
 

@@ -81,6 +81,8 @@ private:
     POINT placed_{};
     // The outer size at the last change of it, and the client the form keeps through a new frame.
     SIZE outer_size_{}, kept_client_{};
+    // A new frame drawn while maximised or minimised, not yet fitted.
+    bool frame_to_fit_ = false;
     Panel panel1_;
     Timer timer1_;
     PopupMenu popup_menu1_;

@@ -22,6 +22,12 @@ bool WatchingLooksIdle() {
     return ::GetSysColor(COLOR_WINDOW) == ::GetSysColor(COLOR_BTNFACE);
 }
 
+// A caption without its marker, '.' or ' ' (FormatReading): its whole seconds.
+std::string_view WholeSeconds(std::string_view caption) {
+    if (!caption.empty() && (caption.back() == '.' || caption.back() == ' ')) caption.remove_suffix(1);
+    return caption;
+}
+
 struct PanelInk {
     COLORREF background, text;
 };
@@ -58,9 +64,9 @@ void Panel::Invalidate() const {
     if (handle()) ::InvalidateRect(handle(), nullptr, FALSE);
 }
 
-void Panel::Changed() const {
+void Panel::Changed(bool seen_beyond_the_marker) const {
     Invalidate();
-    if (on_change) on_change();
+    if (seen_beyond_the_marker && on_change) on_change();
 }
 
 void Panel::set_color(Color color) {
@@ -78,11 +84,12 @@ void Panel::set_color(Color color) {
 
 void Panel::set_caption(std::string_view caption) {
     if (caption == caption_) return;
+    const bool seconds_changed = WholeSeconds(caption) != WholeSeconds(caption_);
     caption_.assign(caption);
     setting_text_ = true;
     ::SetWindowTextA(handle(), caption_.c_str());
     setting_text_ = false;
-    Changed();
+    Changed(seconds_changed);
 }
 
 void Panel::set_font_color(Color color) {

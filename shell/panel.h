@@ -48,7 +48,8 @@ public:
 
     // Runs after every change of the panel window's position, size, stacking or visibility.
     std::function<void()> on_resize;
-    // Runs after every change of what it shows: its caption or its colours.
+    // Runs after every change of what it shows but its marker: the whole seconds of its
+    // caption, or its colours. The marker alone, twice a second, calls for no new picture of it.
     std::function<void()> on_change;
 
 protected:
@@ -56,7 +57,7 @@ protected:
 
 private:
     void OnPaint();
-    void Changed() const;
+    void Changed(bool seen_beyond_the_marker = true) const;
 
     std::string caption_;
     bool setting_text_ = false;  // while set_caption hands the caption to the window

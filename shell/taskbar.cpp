@@ -7,7 +7,7 @@ namespace {
 
 // Not in headers that stop at Windows 2000.
 constexpr DWORD kMsgFltAllow = 1, kMsgFltAdd = 1;  // MSGFLT_ALLOW, MSGFLT_ADD
-constexpr DWORD kDwmForceIconicRepresentation = 7, kDwmHasIconicBitmap = 10;
+constexpr DWORD kDwmForceIconicRepresentation = 7, kDwmHasIconicBitmap = 10, kDwmDisallowPeek = 11;
 
 // A 32-bit top-down DIB section, as the desktop window manager takes its pictures, and its
 // pixels; null where it cannot be made.
@@ -92,8 +92,6 @@ bool TaskbarPreview::Load() {
         desktop_window_manager_ = LoadSystemLibrary("dwmapi.dll");
         set_window_attribute_ = LookUp<decltype(set_window_attribute_)>(lookup_, "dwmapi.dll", "DwmSetWindowAttribute");
         set_iconic_thumbnail_ = LookUp<decltype(set_iconic_thumbnail_)>(lookup_, "dwmapi.dll", "DwmSetIconicThumbnail");
-        set_iconic_live_preview_ =
-            LookUp<decltype(set_iconic_live_preview_)>(lookup_, "dwmapi.dll", "DwmSetIconicLivePreviewBitmap");
         invalidate_iconic_bitmaps_ =
             LookUp<decltype(invalidate_iconic_bitmaps_)>(lookup_, "dwmapi.dll", "DwmInvalidateIconicBitmaps");
         loaded_ = true;
@@ -107,6 +105,10 @@ void TaskbarPreview::Supply(HWND window) {
     const BOOL yes = TRUE;
     set_window_attribute_(window, kDwmForceIconicRepresentation, &yes, sizeof yes);
     set_window_attribute_(window, kDwmHasIconicBitmap, &yes, sizeof yes);
+    // No peek: its picture may be no larger than the window's client (DwmSetIconicLivePreviewBitmap),
+    // which is empty, and minimised the window stands at -32000. Windows would show its own
+    // stand-in, or nothing.
+    set_window_attribute_(window, kDwmDisallowPeek, &yes, sizeof yes);
 }
 
 void TaskbarPreview::SendThumbnail(HWND window, HWND picture, LPARAM largest) {
@@ -115,26 +117,14 @@ void TaskbarPreview::SendThumbnail(HWND window, HWND picture, LPARAM largest) {
     // The largest width in the high word, the height in the low one.
     const SIZE size = Fitted({client.right, client.bottom}, {HIWORD(largest), LOWORD(largest)});
     const Picture drawn = Drawn(picture, size);
-    if (drawn.bitmap) set_iconic_thumbnail_(window, drawn.bitmap.get(), 0);
-}
-
-void TaskbarPreview::SendLivePreview(HWND window, HWND picture) {
-    RECT client{}, frame{};
-    if (!Load() || !set_iconic_live_preview_ || !::GetClientRect(picture, &client) || !::GetWindowRect(window, &frame))
-        return;
-    const Picture drawn = Drawn(picture, {client.right, client.bottom});
-    if (!drawn.bitmap) return;
-    // Full size, where the picture's window stands: its offset from this window's frame. Windows
-    // asks for no more than this window's client, which is empty: the window manager may keep
-    // its own picture instead, as it does when it is given none.
-    POINT at{0, 0};
-    ::ClientToScreen(picture, &at);
-    POINT offset{at.x - frame.left, at.y - frame.top};
-    set_iconic_live_preview_(window, drawn.bitmap.get(), &offset, 0);
+    if (drawn.bitmap && SUCCEEDED(set_iconic_thumbnail_(window, drawn.bitmap.get(), 0))) handed_out_ = true;
 }
 
 void TaskbarPreview::Invalidate(HWND window) {
-    if (Load() && invalidate_iconic_bitmaps_) invalidate_iconic_bitmaps_(window);
+    // Nothing given, nothing out of date: the window manager asks when it first needs a picture.
+    if (!handed_out_) return;
+    handed_out_ = false;
+    if (invalidate_iconic_bitmaps_) invalidate_iconic_bitmaps_(window);
 }
 
 }  // namespace zub

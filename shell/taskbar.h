@@ -10,27 +10,31 @@
 
 namespace zub {
 
-// Windows 7's requests for the iconic pictures, not in headers that stop at Windows 2000.
-constexpr UINT kWmDwmSendIconicThumbnail = 0x0323, kWmDwmSendIconicLivePreviewBitmap = 0x0326;
+// Windows 7's request for the iconic thumbnail, not in headers that stop at Windows 2000.
+constexpr UINT kWmDwmSendIconicThumbnail = 0x0323;
 
 // Lets `message` reach `window` from programs of a lower integrity level (Explorer's, when the
 // program runs elevated): for that window on 7 on, for the whole process on Vista. Nothing
 // before Vista, which has no such levels.
 void LetInFromLowerIntegrity(HWND window, UINT message, FunctionLookup lookup);
 
-// The taskbar's thumbnail and live preview of a window whose own picture is empty (the
-// application window, of zero size): the picture of another window, drawn by that window's
-// own painting (its WM_PRINTCLIENT), in its place.
+// The taskbar's thumbnail of a window whose own picture is empty (the application window, of
+// zero size): the picture of another window, drawn by that window's own painting (its
+// WM_PRINTCLIENT), in its place. No peek: its picture may be no larger than the window's
+// client, which is empty, and its request (WM_DWMSENDICONICLIVEPREVIEWBITMAP) is left to the
+// default handling.
 class TaskbarPreview {
 public:
     explicit TaskbarPreview(FunctionLookup lookup) : lookup_(lookup) {}
 
-    // Tells the desktop window manager that `window` supplies its pictures (Windows 7 on).
+    // Tells the desktop window manager that `window` supplies its thumbnail and has no peek
+    // (Windows 7 on). Refused while composition is off (Vista and 7): told again when it is back.
     void Supply(HWND window);
-    // The answers to the two requests; nothing where the picture or the call is missing.
+    // The answer to the request; nothing where the picture or the call is missing.
     void SendThumbnail(HWND window, HWND picture, LPARAM largest);
-    void SendLivePreview(HWND window, HWND picture);
-    // The pictures given are out of date: the window manager asks again when it shows them.
+    // The picture given is out of date: the window manager asks again when it shows it. Told
+    // only where a picture was given since it was last told: DwmInvalidateIconicBitmaps "should
+    // not be called frequently".
     void Invalidate(HWND window);
 
 private:
@@ -42,8 +46,9 @@ private:
     UniqueModule desktop_window_manager_;
     HRESULT(WINAPI* set_window_attribute_)(HWND, DWORD, const void*, DWORD) = nullptr;
     HRESULT(WINAPI* set_iconic_thumbnail_)(HWND, HBITMAP, DWORD) = nullptr;
-    HRESULT(WINAPI* set_iconic_live_preview_)(HWND, HBITMAP, POINT*, DWORD) = nullptr;
     HRESULT(WINAPI* invalidate_iconic_bitmaps_)(HWND) = nullptr;
+    // A picture given since the window manager was last told that its pictures are out of date.
+    bool handed_out_ = false;
 };
 
 }  // namespace zub

@@ -5,6 +5,7 @@
 #include "core/ansi_text.h"
 #include "core/platform.h"
 #include "shell/resource.h"
+#include "shell/screen_scale.h"
 #include "shell/wide_text.h"
 
 namespace zub {
@@ -71,7 +72,7 @@ Application::Application(std::u16string_view title, FunctionLookup lookup)
     const LONG x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     Create(L"ZUBWApplication", 0, WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
            title_.c_str(), {x, y, x, y}, nullptr);
-    // Its own picture is empty: the taskbar's thumbnail and peek would show nothing.
+    // Its own picture is empty: the taskbar's thumbnail would show nothing.
     preview_.Supply(handle());
 }
 
@@ -165,7 +166,10 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE: OnSize(wparam); break;
     case WM_CLOSE: if (main_form_) ::PostMessageW(main_form_, WM_CLOSE, 0, 0); return 0;
     case kWmDwmSendIconicThumbnail: preview_.SendThumbnail(handle(), preview_picture_, lparam); return 0;
-    case kWmDwmSendIconicLivePreviewBitmap: preview_.SendLivePreview(handle(), preview_picture_); return 0;
+    // Vista and 7 refuse the window manager's attributes while composition is off
+    // (DwmSetWindowAttribute: DWM_E_COMPOSITIONDISABLED): a program started then would never
+    // have its thumbnail.
+    case kWmDwmCompositionChanged: preview_.Supply(handle()); return 0;
     }
     return Window::HandleMessage(message, wparam, lparam);
 }

@@ -73,7 +73,7 @@ private:
 };
 
 // The program's application window: of zero size and never seen, it carries the title,
-// gives the taskbar button and its pictures, owns the form, the clipboard and the error boxes,
+// gives the taskbar button and its thumbnail, owns the form, the clipboard and the error boxes,
 // and hides the form while it is minimised.
 class Application final : public ErrorReporter, public Window {
 public:
@@ -90,7 +90,7 @@ public:
     void set_main_form(HWND form) { main_form_ = form; }
     // The window whose picture the taskbar shows for the program's button.
     void set_preview(HWND picture) { preview_picture_ = picture; }
-    // That window's picture has changed.
+    // That window's picture has changed: its whole seconds or its colours.
     void PreviewChanged() { preview_.Invalidate(handle()); }
     // Shows the main form as the launcher asked. Only SW_SHOWMAXIMIZED and SW_SHOWMINNOACTIVE
     // are honoured.

@@ -7,22 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "form_fixture.h"
+#include "shell/screen_scale.h"
 #include "shell/taskbar.h"
 #include "tests/support/hidden_window.h"
 
 namespace zub::test {
 namespace {
 
+// The taskbar's request for the peek's picture (WM_DWMSENDICONICLIVEPREVIEWBITMAP), Windows 7's.
+constexpr UINT kWmDwmSendIconicLivePreviewBitmap = 0x0326;
+
 // What the Windows under test has, and what the program asked of it.
 struct Calls {
     bool filter_for_window = false, filter_for_process = false;  // 7 on; Vista
     bool set_attribute = false, thumbnail = false, live_preview = false;
+    // Vista and 7 with the desktop window manager's composition off (the Basic theme, Remote
+    // Desktop): DwmSetWindowAttribute refuses every attribute.
+    bool composition_off = false;
 
     struct Filter {
         HWND window;
@@ -69,8 +78,11 @@ int WINAPI FakeMessageBox(HWND owner, LPCWSTR, LPCWSTR, UINT flags) {
     return IDOK;
 }
 
+constexpr HRESULT kDwmCompositionDisabled = static_cast<HRESULT>(0x80263001);  // DWM_E_COMPOSITIONDISABLED
+
 HRESULT WINAPI FakeSetWindowAttribute(HWND window, DWORD attribute, const void* value, DWORD size) {
     if (size != sizeof(BOOL)) return E_INVALIDARG;
+    if (calls.composition_off) return kDwmCompositionDisabled;
     calls.attributes.push_back({window, attribute, *static_cast<const BOOL*>(value)});
     return S_OK;
 }
@@ -252,86 +264,131 @@ TEST_F(TaskbarTest, TheTaskbarsThumbnailIsTheReadingFittedToTheSizeAsked) {
     }
 }
 
-// The window manager keeps the pictures it was given: they are out of date at each change of the
-// reading, and the next one asked for shows the reading of the moment.
-TEST_F(TaskbarTest, ThePicturesAreAskedForAgainAsTheReadingChanges) {
+// The window manager keeps the pictures it was given, and asks again only for the ones it was
+// told are out of date: told once the seconds or the colour of the reading change, never for
+// its half-second marker alone, and only where a picture was handed out since it was last told.
+TEST_F(TaskbarTest, ANewPictureIsAskedForOnlyWhereOneWasHandedOutAndTheSecondsOrColourChanged) {
+    OnWindows7();
+    CreateForm();
+    const HWND program = application->handle();
+    Panel& panel = form->Panel1();
+    // No message is pumped between the steps: the form's ticks change nothing meanwhile.
+    const struct {
+        const char* step;
+        bool picture_first;  // the taskbar asks for a thumbnail before the change
+        void (*change)(Panel&);
+        size_t invalidated;  // in all, after the step
+    } steps[] = {
+        {"the seconds, no picture handed out", false, [](Panel& p) { p.set_caption("1 "); }, 0},
+        {"the colour, no picture handed out", false, [](Panel& p) { p.set_color(clWindow); }, 0},
+        {"a picture, then the marker alone", true, [](Panel& p) { p.set_caption("1."); }, 0},
+        {"then the seconds", false, [](Panel& p) { p.set_caption("2 "); }, 1},
+        {"the seconds again, no picture since", false, [](Panel& p) { p.set_caption("3 "); }, 1},
+        {"a picture, then the marker alone again", true, [](Panel& p) { p.set_caption("3."); }, 1},
+        {"then the colour", false, [](Panel& p) { p.set_color(clBtnFace); }, 2},
+        {"a picture, then the seconds", true, [](Panel& p) { p.set_caption("4 "); }, 3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.picture_first) {
+            const size_t before = calls.thumbnails.size();
+            ::SendMessageW(program, kWmDwmSendIconicThumbnail, 0, MAKELPARAM(40, 100));
+            ASSERT_EQ(calls.thumbnails.size(), before + 1);
+        }
+        s.change(panel);
+        EXPECT_EQ(calls.invalidated.size(), s.invalidated);
+    }
+    EXPECT_TRUE(std::all_of(calls.invalidated.begin(), calls.invalidated.end(),
+                            [&](HWND window) { return window == program; }));
+}
+
+// A measurement as it runs: the picture the taskbar was given goes out of date when watching
+// starts, and no other is asked for while nobody takes a new one, whatever the ticks show.
+TEST_F(TaskbarTest, AMeasurementAsksForANewPictureOnlyOnceTheLastOneWasTaken) {
     OnWindows7();
     const std::string title = "Watched for the taskbar " + std::to_string(::GetCurrentProcessId());
     CreateForm((title + "\r\n").c_str());
     const HWND program = application->handle();
+    RECT panel{};
+    ::GetClientRect(form->Panel1().handle(), &panel);
+    const auto take_a_thumbnail = [&] {
+        ::SendMessageW(program, kWmDwmSendIconicThumbnail, 0, MAKELPARAM(panel.bottom, panel.right));
+    };
+    take_a_thumbnail();
     PumpFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(calls.invalidated.empty()) << "out of date while nothing changed";
 
     const support::UniqueWindow watched = support::HiddenWindow(title);
     ASSERT_TRUE(watched);
     ASSERT_TRUE(PumpUntil([&] { return form->IsWatchedWindowOpen(); }));
-    ASSERT_TRUE(PumpUntil([&] { return calls.invalidated.size() >= 2; })) << "the pictures never out of date";
-    EXPECT_TRUE(std::all_of(calls.invalidated.begin(), calls.invalidated.end(),
-                            [&](HWND window) { return window == program; }));
-    RECT panel{};
-    ::GetClientRect(form->Panel1().handle(), &panel);
-    ::SendMessageW(program, kWmDwmSendIconicThumbnail, 0, MAKELPARAM(panel.bottom, panel.right));
-    ASSERT_EQ(calls.thumbnails.size(), 1u);
-    EXPECT_TRUE(Holds(calls.thumbnails[0].pixels, ::GetSysColor(COLOR_WINDOW))) << "not the watching colour";
+    ASSERT_TRUE(PumpUntil([&] { return !calls.invalidated.empty(); })) << "the picture never out of date";
+    // Counting on through more than a second: new seconds, and no picture taken since.
+    PumpFor(std::chrono::milliseconds(1300));
+    EXPECT_EQ(calls.invalidated.size(), 1u);
+    take_a_thumbnail();
+    ASSERT_EQ(calls.thumbnails.size(), 2u);
+    EXPECT_TRUE(Holds(calls.thumbnails[1].pixels, ::GetSysColor(COLOR_WINDOW))) << "not the watching colour";
+    EXPECT_TRUE(PumpUntil([&] { return calls.invalidated.size() >= 2; })) << "the next second asked for none";
+    PumpFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(calls.invalidated.size(), 2u);
 }
 
-TEST_F(TaskbarTest, ThePeekPreviewIsTheReadingAtFullSizeWhereTheFormStands) {
-    OnWindows7();
-    CreateForm();
-    const HWND program = application->handle(), panel = form->Panel1().handle();
-    ::SendMessageW(program, kWmDwmSendIconicLivePreviewBitmap, 0, 0);
-    ASSERT_EQ(calls.live_previews.size(), 1u);
-    const Calls::Sent& sent = calls.live_previews[0];
-    RECT client{}, frame{};
-    ::GetClientRect(panel, &client);
-    ::GetWindowRect(program, &frame);
-    POINT at{0, 0};
-    ::ClientToScreen(panel, &at);
-    EXPECT_EQ(sent.window, program);
-    EXPECT_EQ(sent.width, client.right);
-    EXPECT_EQ(sent.height, client.bottom);
-    EXPECT_EQ(sent.offset.x, at.x - frame.left);
-    EXPECT_EQ(sent.offset.y, at.y - frame.top);
-    EXPECT_TRUE(Holds(sent.pixels, ::GetSysColor(COLOR_BTNFACE)));
-    EXPECT_TRUE(Holds(sent.pixels, ::GetSysColor(COLOR_WINDOWTEXT)));
-    ExpectUpright(sent);
+// The attributes that ask for the application window's own thumbnail and for no peek: for the
+// peek, Windows 7 and 8 would take the picture the window gives, no larger than its client,
+// which is empty. The peek's request is left to the default handling.
+void ExpectTheAttributesOf(HWND program) {
+    const DWORD expected[] = {7, 10, 11};  // DWMWA_FORCE_ICONIC_REPRESENTATION, _HAS_ICONIC_BITMAP, _DISALLOW_PEEK
+    ASSERT_EQ(calls.attributes.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(calls.attributes[i].window, program);
+        EXPECT_EQ(calls.attributes[i].attribute, expected[i]);
+        EXPECT_EQ(calls.attributes[i].value, TRUE);
+    }
 }
 
-TEST_F(TaskbarTest, TheApplicationWindowSuppliesItsPicturesOnlyWhereWindowsHasTheCalls) {
+TEST_F(TaskbarTest, TheApplicationWindowSuppliesItsThumbnailAndNoPeekOnlyWhereWindowsHasTheCalls) {
     const struct {
         const char* windows;
-        bool set_attribute, thumbnail, live_preview;
-        size_t attributes, thumbnails, live_previews;
+        bool set_attribute, thumbnail;
+        bool supplies;
     } cases[] = {
-        {"7 on", true, true, true, 2, 1, 1},
-        {"Vista: no iconic pictures", true, false, false, 0, 0, 0},
-        {"a thumbnail without its live preview", true, true, false, 2, 1, 0},
-        {"no desktop window manager (2000, XP)", false, false, false, 0, 0, 0},
+        {"7 on", true, true, true},
+        {"Vista: no iconic pictures", true, false, false},
+        {"no desktop window manager (2000, XP)", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         calls = {};
         calls.set_attribute = c.set_attribute;
         calls.thumbnail = c.thumbnail;
-        calls.live_preview = c.live_preview;
+        calls.live_preview = c.thumbnail;  // the peek's call is there with the thumbnail's, and stays unused
         CreateForm();
         const HWND program = application->handle();
         EXPECT_EQ(::SendMessageW(program, kWmDwmSendIconicThumbnail, 0, MAKELPARAM(120, 200)), 0);
         EXPECT_EQ(::SendMessageW(program, kWmDwmSendIconicLivePreviewBitmap, 0, 0), 0);
-        ASSERT_EQ(calls.attributes.size(), c.attributes);
-        if (c.attributes) {
-            EXPECT_EQ(calls.attributes[0].window, program);
-            EXPECT_EQ(calls.attributes[0].attribute, 7u);  // DWMWA_FORCE_ICONIC_REPRESENTATION
-            EXPECT_EQ(calls.attributes[0].value, TRUE);
-            EXPECT_EQ(calls.attributes[1].window, program);
-            EXPECT_EQ(calls.attributes[1].attribute, 10u);  // DWMWA_HAS_ICONIC_BITMAP
-            EXPECT_EQ(calls.attributes[1].value, TRUE);
-        }
-        EXPECT_EQ(calls.thumbnails.size(), c.thumbnails);
-        EXPECT_EQ(calls.live_previews.size(), c.live_previews);
+        if (c.supplies) ExpectTheAttributesOf(program);
+        else EXPECT_TRUE(calls.attributes.empty());
+        EXPECT_EQ(calls.thumbnails.size(), c.supplies ? 1u : 0u);
+        EXPECT_TRUE(calls.live_previews.empty()) << "the peek's request answered";
         EXPECT_TRUE(::IsWindow(form->handle()));
         CloseForm();
     }
+}
+
+// Vista and 7 refuse the attributes while composition is off: a program started then sets
+// them once composition is back, and its thumbnail is not left empty.
+TEST_F(TaskbarTest, TheAttributesAreSetAgainWhenCompositionComesBack) {
+    OnWindows7();
+    calls.composition_off = true;
+    CreateForm();
+    const HWND program = application->handle();
+    ::SendMessageW(program, kWmDwmCompositionChanged, 0, 0);  // switched off once more
+    EXPECT_TRUE(calls.attributes.empty());
+    calls.composition_off = false;
+    ::SendMessageW(program, kWmDwmCompositionChanged, 0, 0);
+    ExpectTheAttributesOf(program);
+    ::SendMessageW(program, kWmDwmSendIconicThumbnail, 0, MAKELPARAM(120, 200));
+    EXPECT_EQ(calls.thumbnails.size(), 1u);
 }
 
 }  // namespace

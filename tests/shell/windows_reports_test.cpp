@@ -593,5 +593,51 @@ TEST_F(ReportedFormTest, KeepsItsClientAndTakesTheNewHintFontWhenTheFrameIsDrawn
     }
 }
 
+// A frame drawn anew while the form is maximised, as with a shortcut set to start it maximised,
+// or minimised: Windows keeps the rectangle it is restored to, and the client there would be the
+// old frame's remainder. Restored, the form has the designed client.
+TEST_F(ReportedFormTest, HasTheDesignedClientWhenRestoredAfterTheFrameChangedWhileMaximisedOrMinimised) {
+    enum class Before { kMaximised, kStartedMaximised, kMinimised };
+    const struct {
+        const char* change;
+        UINT message;
+        WPARAM wparam;
+        Before before;
+    } cases[] = {
+        {"a theme, the form maximised by the user", WM_THEMECHANGED, 0, Before::kMaximised},
+        {"the window manager switched on, the form started maximised", kWmDwmCompositionChanged, 0,
+         Before::kStartedMaximised},
+        {"a caption font or text size, the form started maximised", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS,
+         Before::kStartedMaximised},
+        {"a theme, the form minimised", WM_THEMECHANGED, 0, Before::kMinimised},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        if (c.before == Before::kStartedMaximised) CreateFormStartedAs(SW_SHOWMAXIMIZED);
+        else CreateForm();
+        const HWND window = form->handle();
+        if (c.before == Before::kMaximised) ::ShowWindow(window, SW_MAXIMIZE);
+        if (c.before == Before::kMinimised) ::ShowWindow(window, SW_MINIMIZE);
+        PumpFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(c.before == Before::kMinimised ? ::IsIconic(window) : ::IsZoomed(window));
+        {
+            const SessionMetrics larger(EnlargeTheFrame);
+            ASSERT_TRUE(larger.set());
+            ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                           SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SendMessageW(window, c.message, c.wparam, 0);
+            PumpFor(std::chrono::milliseconds(50));
+
+            ::ShowWindow(window, SW_RESTORE);
+            PumpFor(std::chrono::milliseconds(50));
+            ASSERT_FALSE(::IsZoomed(window) || ::IsIconic(window));
+            ExpectDesignedClientAt(form->dpi());
+            EXPECT_EQ(Outer().left, 0);
+            EXPECT_EQ(Outer().top, 0);
+        }
+        CloseForm();
+    }
+}
+
 }  // namespace
 }  // namespace zub::test

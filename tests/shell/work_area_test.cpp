@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "form_fixture.h"
+#include "shell/screen_scale.h"
 #include "tests/support/work_area.h"
 
 namespace zub::test {
@@ -147,6 +148,80 @@ TEST_F(FormTest, AtItsCornerOnAnUnchangedDeskTheFormIsSentNoMove) {
         }
         EXPECT_TRUE(::IsWindowVisible(window));
         EXPECT_EQ(Outer(window).top, kTopBar.cy);
+        CloseForm();
+    }
+}
+
+// Windows telling the form a new scale as a move takes it onto a monitor of that scale: once the
+// form's move has ended at `at`, it is sent the new DPI with a rectangle this far off it, as
+// Windows suggests one of its own. Once, by a hook on this thread while it lives.
+class ScaleChangeOnTheMove {
+public:
+    ScaleChangeOnTheMove(HWND window, POINT at, SIZE off, UINT dpi) {
+        window_ = window;
+        at_ = at;
+        off_ = off;
+        dpi_ = dpi;
+        told_ = false;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROCRET, Tell, nullptr, ::GetCurrentThreadId());
+    }
+    ~ScaleChangeOnTheMove() { ::UnhookWindowsHookEx(hook_); }
+    bool hooked() const { return hook_ != nullptr; }
+    bool told() const { return told_; }
+
+private:
+    static LRESULT CALLBACK Tell(int code, WPARAM wparam, LPARAM lparam) {
+        const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+        if (code == HC_ACTION && !told_ && message->hwnd == window_ && message->message == WM_WINDOWPOSCHANGED) {
+            const RECT outer = Outer(window_);
+            if (outer.left == at_.x && outer.top == at_.y) {
+                told_ = true;
+                SIZE size{outer.right - outer.left, outer.bottom - outer.top};
+                ::SendMessageW(window_, kWmGetDpiScaledSize, dpi_, reinterpret_cast<LPARAM>(&size));
+                const RECT suggested{at_.x + off_.cx, at_.y + off_.cy, at_.x + off_.cx + size.cx,
+                                     at_.y + off_.cy + size.cy};
+                ::SendMessageW(window_, kWmDpiChanged, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&suggested));
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+    static inline HWND window_ = nullptr;
+    static inline POINT at_{};
+    static inline SIZE off_{};
+    static inline UINT dpi_ = 0;
+    static inline bool told_ = false;
+    HHOOK hook_ = nullptr;
+};
+
+// The form follows the work area's corner onto a monitor of another scale (the display changed
+// under it, say), and Windows, telling the new scale on the way, puts it where it suggests, off
+// the corner in one direction only: the form goes back to the corner.
+TEST_F(FormTest, BackAtTheCornerWhenTheMoveThereChangesTheScale) {
+    const struct {
+        const char* suggested;
+        SIZE off;
+    } cases[] = {
+        {"right of the corner only", {5, 0}},
+        {"below the corner only", {0, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        support::WorkArea desk(support::WorkAreaBelowAndRightOf(kTopBar));
+        ASSERT_TRUE(desk.set());
+        CreateForm();
+        const HWND window = form->handle();
+        ASSERT_EQ(Outer(window).top, kTopBar.cy);
+        const UINT to = form->dpi() * 2;
+        {
+            const ScaleChangeOnTheMove windows(window, {kLeftBar.cx, kLeftBar.cy}, c.off, to);
+            ASSERT_TRUE(windows.hooked());
+            ASSERT_TRUE(desk.Change(support::WorkAreaBelowAndRightOf(kLeftBar)));
+            PumpFor(std::chrono::milliseconds(50));
+            ASSERT_TRUE(windows.told()) << "the form never reached the corner";
+        }
+        EXPECT_EQ(form->dpi(), to);
+        EXPECT_EQ(Outer(window).left, kLeftBar.cx);
+        EXPECT_EQ(Outer(window).top, kLeftBar.cy);
         CloseForm();
     }
 }
