@@ -26,9 +26,9 @@ constexpr std::wstring_view kEndActivity = L"ZUBWatch.MeasurementEnded";
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
-// The hooks that two screen readers put into every program: neither speaks UI Automation
-// notifications of a Win32 program, both speak the focused object's name change.
-constexpr const wchar_t* kReadersDeafToNotifications[] = {L"jhook.dll", L"dolwinhk.dll"};
+// The DLLs two screen readers load into every program, JAWS's and Dolphin's: neither is known
+// to speak a Win32 program's UI Automation notifications; both speak the focus's name change.
+constexpr const wchar_t* kReadersIgnoringNotifications[] = {L"jhook.dll", L"dolwinhk.dll"};
 
 // The whole seconds of a caption, without its marker.
 std::wstring Seconds(std::string_view caption) {
@@ -67,7 +67,7 @@ struct AccessibleReading::Calls {
 // reading's name, description, role and state in place of its own, and no value. Once
 // disconnected (its window gone) it answers every call that it is. Its identity (window,
 // object, child), by which the system matches it to the live region's property and to
-// events, is the standard object's, where the standard object has one (not on 2000).
+// events, is the standard object's, where the standard object has one (not on 2000, nor Wine's).
 // No C++ exception leaves a call: the system's stubs would pass it on to the client.
 class ReadingObject final : public IAccessible, public IAccIdentity {
 public:
@@ -211,8 +211,8 @@ private:
 
     static IAccIdentity* StandardIdentity(IAccessible* standard) {
         IAccIdentity* identity = nullptr;
-        if (FAILED(standard->QueryInterface(kAccIdentityInterface, reinterpret_cast<void**>(&identity)))) return nullptr;
-        return identity;
+        const HRESULT result = standard->QueryInterface(kAccIdentityInterface, reinterpret_cast<void**>(&identity));
+        return SUCCEEDED(result) ? identity : nullptr;
     }
     static bool HasIdentity(IAccessible* standard) {
         IAccIdentity* const identity = StandardIdentity(standard);
@@ -350,7 +350,7 @@ bool AccessibleReading::ScreenReaderRuns() const {
 bool AccessibleReading::NotificationsIgnored() const {
     const auto module = Find<HMODULE(WINAPI*)(LPCWSTR)>("kernel32.dll", "GetModuleHandleW");
     if (!module) return false;
-    for (const wchar_t* hook : kReadersDeafToNotifications)
+    for (const wchar_t* hook : kReadersIgnoringNotifications)
         if (module(hook)) return true;
     return false;
 }

@@ -33,7 +33,7 @@ public:
     // `words` gives the reading in words whenever a client asks. The calls of oleacc, ole32,
     // oleaut32 and uiautomationcore are found through `lookup` once a client first asks for an
     // object, or a measurement ends while Windows says a screen reader runs; until then
-    // nothing of them is loaded. User32's calls are found through it too.
+    // nothing of them is loaded. So are the user32 and kernel32 calls, as the tests see them.
     AccessibleReading(FunctionLookup lookup, std::function<std::wstring()> words);
     // COM is let go here, after the window is gone: from the form, once the message loop has
     // ended, as CoUninitialize must be.

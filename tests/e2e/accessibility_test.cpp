@@ -221,9 +221,10 @@ public:
         ::PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
         thread_.join();
     }
-    void set_process(DWORD process_id) {
+    void set_program(DWORD process_id, HWND focus) {
         const std::lock_guard<std::mutex> lock(mutex_);
         process_id_ = process_id;
+        focus_ = focus;
     }
     struct Event {
         DWORD event;
@@ -231,18 +232,13 @@ public:
         LONG object, child;
         std::wstring name;  // read when it arrived
     };
-    // The name, value and live region changes of the process's windows: their clients', and
-    // the window objects' that the system raises for a window's text (a screen reader may
-    // take those as the client's).
+    // The name, value and live region changes of the process's windows' clients, and of the
+    // focused window's own object (a screen reader takes a window's event as its client's).
+    // The panel's own object is not among them: Windows raises its name change at every
+    // caption, and a screen reader speaks that for the focus alone.
     std::vector<Event> changes() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return events_;
-    }
-    std::vector<Event> changes_of(HWND window) const {
-        std::vector<Event> found;
-        for (const Event& e : changes())
-            if (e.window == window) found.push_back(e);
-        return found;
     }
     void Clear() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -273,12 +269,12 @@ private:
         if (event != EVENT_OBJECT_NAMECHANGE && event != EVENT_OBJECT_VALUECHANGE &&
             event != EVENT_OBJECT_LIVEREGIONCHANGED)
             return;
-        if (object != OBJID_CLIENT && object != OBJID_WINDOW) return;
         DWORD process = 0;
         ::GetWindowThreadProcessId(window, &process);
         {
             const std::lock_guard<std::mutex> lock(log_->mutex_);
             if (!process || process != log_->process_id_) return;
+            if (object != OBJID_CLIENT && !(object == OBJID_WINDOW && window == log_->focus_)) return;
         }
         IAccessible* named = nullptr;
         VARIANT named_child{};
@@ -298,6 +294,7 @@ private:
     std::thread thread_;
     DWORD thread_id_ = 0;
     DWORD process_id_ = 0;
+    HWND focus_ = nullptr;
     bool hooked_ = false;
     std::vector<Event> events_;
 };
@@ -317,7 +314,7 @@ TEST(Accessibility, NothingIsRaisedForTheFocusWhileItCountsAndEachEndEventNamesT
     const std::string title = UniqueTitle("ZUB Watch e2e announced");
     ProgramUnderTest program;
     ASSERT_TRUE(StartWatching(program, title));
-    log.set_process(program.process_id());
+    log.set_program(program.process_id(), program.Form());
     for (const char* frozen : {"5.", "2."}) {
         SCOPED_TRACE(frozen);
         const std::string seconds(frozen, std::strlen(frozen) - 1);
@@ -326,10 +323,9 @@ TEST(Accessibility, NothingIsRaisedForTheFocusWhileItCountsAndEachEndEventNamesT
             TitledWindow watched(title);
             ASSERT_TRUE(program.WaitForReading("1 "));
             log.Clear();
-            // Seconds of counting: the reading changes twice a second, the focus's events never.
+            // Seconds of counting: the reading changes twice a second, the events never.
             ASSERT_TRUE(program.WaitForReading(seconds + " "));
-            EXPECT_TRUE(log.changes_of(program.Form()).empty())
-                << "events for the focus while counting:" << Describe(log.changes_of(program.Form()));
+            EXPECT_TRUE(log.changes().empty()) << "events while counting:" << Describe(log.changes());
         }
         ASSERT_TRUE(WaitUntil([&] { return program.Reading() == frozen; })) << program.Reading().value_or("(none)");
         // Before any client, the one way there is: the focus's name change. After it, where

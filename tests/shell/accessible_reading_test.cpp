@@ -189,6 +189,20 @@ std::wstring NameFrom(LRESULT answer) {
     return object ? name : L"(no object)";
 }
 
+// The identity asked for as a client does, the interface and then the string: the string's
+// result, or the interface's where the object has none.
+HRESULT IdentityOf(IAccessible* object) {
+    IAccIdentity* identity = nullptr;
+    const HRESULT asked = object->QueryInterface(kAccIdentity, reinterpret_cast<void**>(&identity));
+    if (FAILED(asked)) return asked;
+    BYTE* string = nullptr;
+    DWORD size = 0;
+    const HRESULT result = identity->GetIdentityString(CHILDID_SELF, &string, &size);
+    ::CoTaskMemFree(string);
+    identity->Release();
+    return result;
+}
+
 // The system's standard object, with or without the identity the standard object of
 // Windows XP on has; each call handed to it.
 class FakeStandard final : public IAccessible, public IAccIdentity {
@@ -221,7 +235,9 @@ public:
         return *identity ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return real_->GetTypeInfoCount(count); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override { return real_->GetTypeInfo(i, l, t); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override {
+        return real_->GetTypeInfo(i, l, t);
+    }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID r, LPOLESTR* n, UINT c, LCID l, DISPID* d) override {
         return real_->GetIDsOfNames(r, n, c, l, d);
     }
@@ -234,7 +250,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT c, IDispatch** o) override { return real_->get_accChild(c, o); }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT c, BSTR* t) override { return real_->get_accName(c, t); }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT c, BSTR* t) override { return real_->get_accValue(c, t); }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT c, BSTR* t) override { return real_->get_accDescription(c, t); }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT c, BSTR* t) override {
+        return real_->get_accDescription(c, t);
+    }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT c, VARIANT* r) override { return real_->get_accRole(c, r); }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT c, VARIANT* s) override { return real_->get_accState(c, s); }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT c, BSTR* t) override { return real_->get_accHelp(c, t); }
@@ -253,7 +271,9 @@ public:
     HRESULT STDMETHODCALLTYPE accLocation(LONG* x, LONG* y, LONG* w, LONG* h, VARIANT c) override {
         return real_->accLocation(x, y, w, h, c);
     }
-    HRESULT STDMETHODCALLTYPE accNavigate(LONG d, VARIANT s, VARIANT* e) override { return real_->accNavigate(d, s, e); }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG d, VARIANT s, VARIANT* e) override {
+        return real_->accNavigate(d, s, e);
+    }
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* c) override { return real_->accHitTest(x, y, c); }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT c) override { return real_->accDoDefaultAction(c); }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT c, BSTR t) override { return real_->put_accName(c, t); }
@@ -268,7 +288,8 @@ private:
 
 HRESULT WINAPI FakeCreateStandard(HWND window, LONG object, REFIID id, void** made) {
     IAccessible* real = nullptr;
-    const HRESULT result = ::CreateStdAccessibleObject(window, object, __uuidof(IAccessible), reinterpret_cast<void**>(&real));
+    const HRESULT result =
+        ::CreateStdAccessibleObject(window, object, __uuidof(IAccessible), reinterpret_cast<void**>(&real));
     if (FAILED(result)) return result;
     FakeStandard* const standard = new FakeStandard(real, windows->standard_has_identity);
     const HRESULT asked = standard->QueryInterface(id, made);
@@ -538,16 +559,7 @@ TEST_F(AccessibleReadingTest, AnObjectHeldPastItsWindowAnswersThatItIsGone) {
             text = reinterpret_cast<BSTR>(1);
             EXPECT_EQ(fake.wrapped->get_accValue(Self(), &text), DISP_E_MEMBERNOTFOUND);
             EXPECT_EQ(text, nullptr);
-            IAccIdentity* held = nullptr;
-            EXPECT_EQ(fake.wrapped->QueryInterface(kAccIdentity, reinterpret_cast<void**>(&held)),
-                      identity ? S_OK : E_NOINTERFACE);
-            if (held) {
-                BYTE* identity_string = nullptr;
-                DWORD identity_size = 0;
-                EXPECT_EQ(held->GetIdentityString(CHILDID_SELF, &identity_string, &identity_size), S_OK);
-                ::CoTaskMemFree(identity_string);
-                held->Release();
-            }
+            EXPECT_EQ(IdentityOf(fake.wrapped), identity ? S_OK : E_NOINTERFACE);
         }
         BSTR text = nullptr;
         VARIANT role{};
@@ -557,15 +569,7 @@ TEST_F(AccessibleReadingTest, AnObjectHeldPastItsWindowAnswersThatItIsGone) {
         EXPECT_EQ(fake.wrapped->get_accRole(Self(), &role), RPC_E_DISCONNECTED);
         LONG count = 0;
         EXPECT_EQ(fake.wrapped->get_accChildCount(&count), RPC_E_DISCONNECTED);
-        IAccIdentity* held = nullptr;
-        EXPECT_EQ(fake.wrapped->QueryInterface(kAccIdentity, reinterpret_cast<void**>(&held)),
-                  identity ? S_OK : E_NOINTERFACE);
-        if (held) {
-            BYTE* identity_string = nullptr;
-            DWORD identity_size = 0;
-            EXPECT_EQ(held->GetIdentityString(CHILDID_SELF, &identity_string, &identity_size), RPC_E_DISCONNECTED);
-            held->Release();
-        }
+        EXPECT_EQ(IdentityOf(fake.wrapped), identity ? RPC_E_DISCONNECTED : E_NOINTERFACE);
         EXPECT_EQ(fake.wrapped->Release(), 0u);
         fake.wrapped = nullptr;
     }
