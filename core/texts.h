@@ -36,9 +36,9 @@ inline constexpr std::u16string_view kCopyCaptionUtf16 = u"ｺﾋﾟｰ(&C)";
 inline constexpr std::string_view kReadingFontName = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
 inline constexpr std::u16string_view kReadingFontNameUtf16 = u"ＭＳ ゴシック";
 
-// What a screen reader says of the reading, shown through the Unicode API only: 「経過時間」
-// its name, 「12 秒、計測中」 its value while it counts, 「計測終了、12 秒」 once at the end.
-inline constexpr std::u16string_view kReadingNameUtf16 = u"経過時間";
+// What a screen reader says of the reading, shown through the Unicode API only: 「12 秒、計測中」
+// its name while it counts, 「経過時間」 its description, 「計測終了、12 秒」 once at the end.
+inline constexpr std::u16string_view kReadingDescriptionUtf16 = u"経過時間";
 inline constexpr std::u16string_view kSecondsUtf16 = u" 秒";
 inline constexpr std::u16string_view kWordSeparatorUtf16 = u"、";
 inline constexpr std::u16string_view kWaitingUtf16 = u"待機中";

@@ -100,7 +100,10 @@ LRESULT TZUBWMain::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE: OnSize(); return 0;
     // A contrast theme switched on or off: the panel is drawn in the colours it now calls for.
     case WM_SYSCOLORCHANGE: panel1_.Invalidate(); break;
-    case WM_DESTROY: FormDestroy(); ::PostQuitMessage(0); return 0;
+    // The form begins to close (a close asked for, or the window destroyed): from here on no
+    // client gets the reading's objects.
+    case WM_CLOSE: panel1_.DisconnectObjects(); break;
+    case WM_DESTROY: panel1_.DisconnectObjects(); FormDestroy(); ::PostQuitMessage(0); return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<WORD>(wparam)); break;  // then the default handling
     case WM_RBUTTONUP: OnRightButtonUp(lparam); return 0;

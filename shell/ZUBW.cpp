@@ -13,6 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
     zub::TZUBWMain form(application, platform);
     zub::ZUBWMain = &form;
     application.set_main_form(form.handle());
+    // The form outlives the message loop: its reading lets COM go only once the loop has ended.
     const int exit_code = application.Run(show_command);
     zub::ZUBWMain = nullptr;
     return exit_code;

@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include <new>
+
 #include "core/texts.h"
 #include "shell/wide_text.h"
 
@@ -17,10 +19,16 @@ constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 
 constexpr LONG kLiveSettingPolite = 1;
 constexpr DWORD kProviderFromAccessibleDefault = 0;  // UIA_PFIA_DEFAULT
 constexpr int kNotificationActionCompleted = 2;       // NotificationKind_ActionCompleted
-constexpr int kNotificationImportantMostRecent = 1;   // NotificationProcessing_ImportantMostRecent
+// Queued behind what the screen reader is saying: the page has MostRecent supersede the
+// earlier ones from the program, and NVDA cancels its speech for it as for ImportantMostRecent.
+constexpr int kNotificationAll = 2;                   // NotificationProcessing_All
 constexpr std::wstring_view kEndActivity = L"ZUBWatch.MeasurementEnded";
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+// The DLLs two screen readers load into every program, JAWS's and Dolphin's: neither is known
+// to speak a Win32 program's UI Automation notifications; both speak the focus's name change.
+constexpr const wchar_t* kReadersIgnoringNotifications[] = {L"jhook.dll", L"dolwinhk.dll"};
 
 // The whole seconds of a caption, without its marker.
 std::wstring Seconds(std::string_view caption) {
@@ -56,12 +64,15 @@ struct AccessibleReading::Calls {
 };
 
 // The reading's object: the system's standard object of the window's client, with the
-// reading's name, value, role and state in place of its own. Once disconnected (its window
-// gone) it answers every call that it is. Its identity (window, object, child), by which the
-// system matches it to the live region's property and to events, is the standard object's.
+// reading's name, description, role and state in place of its own, and no value. Once
+// disconnected (its window gone) it answers every call that it is. Its identity (window,
+// object, child), by which the system matches it to the live region's property and to
+// events, is the standard object's, where the standard object has one (not on 2000, nor Wine's).
+// No C++ exception leaves a call: the system's stubs would pass it on to the client.
 class ReadingObject final : public IAccessible, public IAccIdentity {
 public:
-    ReadingObject(const AccessibleReading& owner, IAccessible* standard) : owner_(&owner), standard_(standard) {}
+    ReadingObject(const AccessibleReading& owner, IAccessible* standard)
+        : owner_(&owner), standard_(standard), has_identity_(HasIdentity(standard)) {}
 
     void Disconnect() {
         owner_ = nullptr;
@@ -73,7 +84,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (id == kAccIdentityInterface)
+        if (id == kAccIdentityInterface && has_identity_)
             *object = static_cast<IAccIdentity*>(this);
         else if (id == __uuidof(IUnknown) || id == __uuidof(IDispatch) || id == __uuidof(IAccessible))
             *object = static_cast<IAccessible*>(this);
@@ -95,10 +106,8 @@ public:
     // IAccIdentity
     HRESULT STDMETHODCALLTYPE GetIdentityString(DWORD child, BYTE** identity, DWORD* size) override {
         return Forward([&](IAccessible* s) {
-            IAccIdentity* standard_identity = nullptr;
-            if (FAILED(s->QueryInterface(kAccIdentityInterface, reinterpret_cast<void**>(&standard_identity))) ||
-                !standard_identity)
-                return E_NOTIMPL;
+            IAccIdentity* const standard_identity = StandardIdentity(s);
+            if (!standard_identity) return E_NOTIMPL;
             const HRESULT result = standard_identity->GetIdentityString(child, identity, size);
             standard_identity->Release();
             return result;
@@ -116,15 +125,23 @@ public:
         return E_NOTIMPL;
     }
 
-    // IAccessible: the reading's own four, as static text has them (name, role, read-only
-    // state) with the reading in words as the value.
+    // IAccessible: the reading's own, as static text has them (name, role, read-only state),
+    // the reading in words as the name, what it is as the description, and no value: a
+    // screen reader that reads both would say the reading twice.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (!IsSelf(child)) return Forward([&](IAccessible* s) { return s->get_accName(child, name); });
-        return Words(std::wstring(Wide(texts::kReadingNameUtf16)), name);
+        return Text(name, [this] { return owner_->words_(); });
     }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        if (!IsSelf(child)) return Forward([&](IAccessible* s) { return s->get_accDescription(child, text); });
+        return Text(text, [] { return std::wstring(Wide(texts::kReadingDescriptionUtf16)); });
+    }
+    // A push button's way, by the page of return values: the property is not there.
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
         if (!IsSelf(child)) return Forward([&](IAccessible* s) { return s->get_accValue(child, value); });
-        return owner_ ? Words(owner_->value_(), value) : RPC_E_DISCONNECTED;
+        if (!value) return E_POINTER;
+        *value = nullptr;
+        return standard_ ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         if (!IsSelf(child) || !role) return Forward([&](IAccessible* s) { return s->get_accRole(child, role); });
@@ -148,9 +165,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
         return Forward([&](IAccessible* s) { return s->get_accChild(child, object); });
-    }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-        return Forward([&](IAccessible* s) { return s->get_accDescription(child, text); });
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* text) override {
         return Forward([&](IAccessible* s) { return s->get_accHelp(child, text); });
@@ -195,26 +209,54 @@ public:
 private:
     ~ReadingObject() = default;
 
+    static IAccIdentity* StandardIdentity(IAccessible* standard) {
+        IAccIdentity* identity = nullptr;
+        const HRESULT result = standard->QueryInterface(kAccIdentityInterface, reinterpret_cast<void**>(&identity));
+        return SUCCEEDED(result) ? identity : nullptr;
+    }
+    static bool HasIdentity(IAccessible* standard) {
+        IAccIdentity* const identity = StandardIdentity(standard);
+        if (identity) identity->Release();
+        return identity != nullptr;
+    }
     template <typename Call>
     HRESULT Forward(Call call) {
         return standard_ ? call(standard_) : RPC_E_DISCONNECTED;
     }
-    HRESULT Words(const std::wstring& words, BSTR* text) const {
+    // A text made by `make`, as a string the client frees.
+    template <typename Make>
+    HRESULT Text(BSTR* text, Make make) const noexcept {
         if (!owner_) return RPC_E_DISCONNECTED;
         if (!text) return E_POINTER;
-        *text = owner_->calls_->sys_alloc_string_len(words.data(), static_cast<UINT>(words.size()));
-        return *text ? S_OK : E_OUTOFMEMORY;
+        *text = nullptr;
+        try {
+            const std::wstring words = make();
+            *text = owner_->calls_->sys_alloc_string_len(words.data(), static_cast<UINT>(words.size()));
+            return *text ? S_OK : E_OUTOFMEMORY;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_FAIL;
+        }
     }
 
     LONG references_ = 1;
     const AccessibleReading* owner_;
     IAccessible* standard_;
+    const bool has_identity_;
 };
 
-AccessibleReading::AccessibleReading(FunctionLookup lookup, std::function<std::wstring()> value)
-    : lookup_(lookup), value_(std::move(value)), calls_(std::make_unique<Calls>()) {}
+AccessibleReading::AccessibleReading(FunctionLookup lookup, std::function<std::wstring()> words)
+    : lookup_(lookup), words_(std::move(words)), calls_(std::make_unique<Calls>()) {}
 
-AccessibleReading::~AccessibleReading() { Disconnect(); }
+AccessibleReading::~AccessibleReading() {
+    Disconnect();
+    // Each success of CoInitialize undone once, never inside DestroyWindow: CoUninitialize may
+    // run a modal loop that drops the window's messages.
+    const Calls& c = *calls_;
+    if (com_initialized_ && c.co_uninitialize) c.co_uninitialize();
+    com_initialized_ = false;
+}
 
 bool AccessibleReading::Load() {
     if (!loaded_) {
@@ -276,6 +318,8 @@ void AccessibleReading::MakeLiveRegion(HWND window) {
 }
 
 LRESULT AccessibleReading::Answer(HWND window, WPARAM wparam, LPARAM lparam) {
+    // A server no longer answers once it begins to close down (the WM_GETOBJECT page).
+    if (closed_) return 0;
     // The object's number is a DWORD in lParam, sign-extended on 64-bit Windows or not.
     if (static_cast<LONG>(static_cast<DWORD>(lparam)) != OBJID_CLIENT) return 0;
     ReadingObject* const object = ObjectFor(window);
@@ -285,12 +329,30 @@ LRESULT AccessibleReading::Answer(HWND window, WPARAM wparam, LPARAM lparam) {
 }
 
 void AccessibleReading::AnnounceEnd(std::wstring_view words) {
-    if (!announced_) return;
-    ReadingObject* const object = ObjectFor(announced_);
+    if (!announced_ || closed_) return;
+    // Nothing loaded for nobody: with no client yet and no screen reader, user32's event.
+    ReadingObject* const object = loaded_ || ScreenReaderRuns() ? ObjectFor(announced_) : nullptr;
     // One announcement, never two: where UI Automation takes the notification, the WinEvents
-    // that would make the same screen reader speak again are not raised.
-    if (object && RaiseNotification(object, words)) return;
-    Notify(live_region_ ? EVENT_OBJECT_LIVEREGIONCHANGED : EVENT_OBJECT_VALUECHANGE, announced_);
+    // that would make the same screen reader speak again are not raised. Where a screen
+    // reader that ignores it runs, the focus's name change alone, which each of them speaks.
+    const bool ignored = NotificationsIgnored();
+    if (object && !ignored && RaiseNotification(object, words)) return;
+    Notify(live_region_ && !ignored ? EVENT_OBJECT_LIVEREGIONCHANGED : EVENT_OBJECT_NAMECHANGE, announced_);
+}
+
+bool AccessibleReading::ScreenReaderRuns() const {
+    // In user32 since Windows 95 and 2000; looked up all the same, as the tests see it.
+    const auto parameters = Find<BOOL(WINAPI*)(UINT, UINT, void*, UINT)>("user32.dll", "SystemParametersInfoW");
+    BOOL runs = FALSE;
+    return parameters && parameters(SPI_GETSCREENREADER, 0, &runs, 0) && runs;
+}
+
+bool AccessibleReading::NotificationsIgnored() const {
+    const auto module = Find<HMODULE(WINAPI*)(LPCWSTR)>("kernel32.dll", "GetModuleHandleW");
+    if (!module) return false;
+    for (const wchar_t* hook : kReadersIgnoringNotifications)
+        if (module(hook)) return true;
+    return false;
 }
 
 bool AccessibleReading::RaiseNotification(ReadingObject* object, std::wstring_view words) const {
@@ -304,7 +366,7 @@ bool AccessibleReading::RaiseNotification(ReadingObject* object, std::wstring_vi
     const BSTR activity = c.sys_alloc_string_len(kEndActivity.data(), static_cast<UINT>(kEndActivity.size()));
     const HRESULT result =
         text && activity
-            ? c.raise_notification(provider, kNotificationActionCompleted, kNotificationImportantMostRecent, text, activity)
+            ? c.raise_notification(provider, kNotificationActionCompleted, kNotificationAll, text, activity)
             : E_OUTOFMEMORY;
     c.sys_free_string(text);
     c.sys_free_string(activity);
@@ -319,6 +381,7 @@ void AccessibleReading::Notify(DWORD event, HWND window) const {
 }
 
 void AccessibleReading::Disconnect() {
+    closed_ = true;
     const Calls& c = *calls_;
     for (const Served& served : served_) {
         served.object->Disconnect();
@@ -336,9 +399,6 @@ void AccessibleReading::Disconnect() {
         properties_ = nullptr;
     }
     live_region_ = false;
-    if (com_initialized_ && c.co_uninitialize) c.co_uninitialize();
-    com_initialized_ = false;
-    loaded_ = false;
 }
 
 }  // namespace zub

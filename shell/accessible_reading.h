@@ -1,8 +1,8 @@
 // The reading for a screen reader. The form keeps the keyboard focus, so its client is the
 // object a screen reader speaks on focus; it and the panel's client answer WM_GETOBJECT with
-// an object that tells the reading in words: a stable name (「経過時間」), the reading as its
-// value (「12 秒、計測中」), static text's role. The name never changes, so the panel's caption,
-// set twice a second, makes nothing speak; the end of a measurement is said once.
+// an object whose name is the reading in words (「12 秒、計測中」), static text's role, and
+// 「経過時間」 as its description. The name changes as the reading does and raises nothing: a
+// screen reader reads it when it asks. The end of a measurement is said once.
 #pragma once
 
 #include <windows.h>
@@ -30,10 +30,13 @@ class ReadingObject;
 
 class AccessibleReading {
 public:
-    // `value` gives the reading in words whenever a client asks. The calls of oleacc, ole32,
-    // oleaut32, uiautomationcore and NotifyWinEvent are found through `lookup`, once the
-    // first client asks or the first measurement ends.
-    AccessibleReading(FunctionLookup lookup, std::function<std::wstring()> value);
+    // `words` gives the reading in words whenever a client asks. The calls of oleacc, ole32,
+    // oleaut32 and uiautomationcore are found through `lookup` once a client first asks for an
+    // object, or a measurement ends while Windows says a screen reader runs; until then
+    // nothing of them is loaded. So are the user32 and kernel32 calls, as the tests see them.
+    AccessibleReading(FunctionLookup lookup, std::function<std::wstring()> words);
+    // COM is let go here, after the window is gone: from the form, once the message loop has
+    // ended, as CoUninitialize must be.
     ~AccessibleReading();
     AccessibleReading(const AccessibleReading&) = delete;
     AccessibleReading& operator=(const AccessibleReading&) = delete;
@@ -41,12 +44,14 @@ public:
     // The window whose client has the keyboard focus and hears the end: a polite live region.
     void set_announced_window(HWND window) { announced_ = window; }
     // WM_GETOBJECT sent to `window`: the reading's object for its client, or 0 for the
-    // default handling (another object asked for, or no oleacc).
+    // default handling (another object asked for, no oleacc, or the windows closing).
     LRESULT Answer(HWND window, WPARAM wparam, LPARAM lparam);
-    // Says once that a measurement has ended, the best way this Windows has: a UI Automation
-    // notification (10 1709 on), else the live region's change (8 on), else the value's.
+    // Says once that a measurement has ended, the best way this Windows and its screen reader
+    // have: a UI Automation notification (10 1709 on), else the live region's change (8 on),
+    // else the focused object's name change; the name already tells the end.
     void AnnounceEnd(std::wstring_view words);
-    // The windows are going: each object answers that it is gone, and COM is let go.
+    // The windows begin to close: each object answers that it is gone, and every WM_GETOBJECT
+    // from now on gets the default handling.
     void Disconnect();
 
 private:
@@ -56,6 +61,8 @@ private:
     bool Load();
     ReadingObject* ObjectFor(HWND window);
     void MakeLiveRegion(HWND window);
+    bool ScreenReaderRuns() const;
+    bool NotificationsIgnored() const;
     void Notify(DWORD event, HWND window) const;
     bool RaiseNotification(ReadingObject* object, std::wstring_view words) const;
 
@@ -65,10 +72,11 @@ private:
     }
 
     FunctionLookup lookup_;
-    std::function<std::wstring()> value_;
+    std::function<std::wstring()> words_;
     std::unique_ptr<Calls> calls_;
     HWND announced_ = nullptr;
     bool loaded_ = false;
+    bool closed_ = false;
     bool com_initialized_ = false;
     bool live_region_ = false;
     IAccPropServices* properties_ = nullptr;

@@ -76,8 +76,9 @@ void Panel::set_color(Color color) {
     Changed();
     if (color == clWindow) state_ = ReadingState::kCounting;
     if (!ended) return;
-    // Said once, here only: the ticks between change the value and raise nothing. The
-    // seconds are those of the reading about to be frozen, which changes only its marker.
+    // Said once, here only: the ticks between change the name and raise nothing. The state
+    // comes first, so that the name tells the end when the event is raised; the seconds are
+    // those of the reading about to be frozen, which changes only its marker.
     state_ = ReadingState::kEnded;
     accessible_.AnnounceEnd(EndInWords(caption_));
 }

@@ -45,6 +45,8 @@ public:
     // WM_GETOBJECT sent to the form, whose client is the reading too: the reading's object,
     // or 0 for the default handling.
     LRESULT AnswerGetObject(HWND form, WPARAM wparam, LPARAM lparam) { return accessible_.Answer(form, wparam, lparam); }
+    // The form begins to close: the objects are gone, and WM_GETOBJECT gets the default handling.
+    void DisconnectObjects() { accessible_.Disconnect(); }
 
     // Runs after every change of the panel window's position, size, stacking or visibility.
     std::function<void()> on_resize;

@@ -1,13 +1,18 @@
 // DLLs beside the program: a DLL placed beside ZUBW.exe under a system DLL's name is never
-// loaded, neither when the program starts nor when its first measurement ends, and the sound
-// is still played by the system's winmm, the end announced through the system's oleacc.
+// loaded, neither when the program starts, nor when its first measurement ends, nor when an
+// accessibility client first asks for its objects; the sound is still played by the system's
+// winmm, and the objects made by the system's oleacc, which no end loads for nobody.
 //
 // Wine takes its own DLLs first where Windows would look in the program's folder first:
 // this test runs with native-first load order for the planted names (see CMakeLists.txt), so
 // Wine searches as Windows does, and with winmm's trace written to the file ZUB_TRACE names.
 #include <gtest/gtest.h>
 
+#include <initguid.h>  // before oleacc.h: its ids defined here (accessibility_test.cpp tells why)
+
 #include <windows.h>
+
+#include <oleacc.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -24,8 +29,8 @@ namespace {
 
 // winmm itself, a DLL winmm imports, and those this system loads by name when a sound plays:
 // the audio device layer and its drivers; the taskbar's pictures' dwmapi; and the screen
-// reader's oleacc and uiautomationcore, loaded when a measurement first ends. None of them is
-// a known DLL on every Windows.
+// reader's oleacc and uiautomationcore, loaded when a client first asks. None of them is a
+// known DLL on every Windows.
 const char* const kPlantedNames[] = {"winmm.dll",     "msacm32.dll", "mmdevapi.dll", "winealsa.drv",
                                      "winepulse.drv", "dwmapi.dll",  "oleacc.dll",   "uiautomationcore.dll"};
 
@@ -78,7 +83,7 @@ std::string TraceFile() {
     return path;
 }
 
-TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstEndWhoseSoundTheSystemsWinmmPlays) {
+TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstEndNorByTheFirstClient) {
     const std::string trace = TraceFile();
     ASSERT_FALSE(trace.empty()) << "run through CTest: ZUB_TRACE names the trace file";
     const std::string title = UniqueTitle("ZUB Watch e2e planted");
@@ -115,8 +120,6 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstEndWhoseSoundTheSystemsWinmm
     ASSERT_TRUE(WaitUntil([&] { return program.PanelBackground() == idle; })) << "the measurement did not end";
     EXPECT_TRUE(WaitUntil([&] { return HasModule(program.process_id(), system_winmm); }))
         << "the system's winmm is not loaded after the first sound";
-    EXPECT_TRUE(WaitUntil([&] { return HasModule(program.process_id(), system_oleacc); }))
-        << "the system's oleacc is not loaded when the first measurement ends";
     // The system's winmm traces the sound it is asked for (a planted one would write no trace):
     // ZUBW.wav, with no module and exactly SND_FILENAME | SND_ASYNC.
     EXPECT_TRUE(WaitUntil([&] {
@@ -128,6 +131,18 @@ TEST(PlantedDlls, AreNotLoadedAtStartUpNorByTheFirstEndWhoseSoundTheSystemsWinmm
     // sound that never finishes is no fault here).
     WaitUntil([&] { return Lower(ReadFileBytes(trace).value_or("")).find("done playing") != std::string::npos; });
     EXPECT_EQ(marked(), "") << "loaded by the first sound";
+    EXPECT_FALSE(HasModule(program.process_id(), system_oleacc)) << "oleacc loaded at an end no client hears";
+
+    // A client asks for the object with the focus: the system's oleacc makes it.
+    ::CoInitialize(nullptr);
+    IAccessible* object = nullptr;
+    EXPECT_EQ(::AccessibleObjectFromWindow(program.Form(), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                           reinterpret_cast<void**>(&object)),
+              S_OK);
+    if (object) object->Release();
+    ::CoUninitialize();
+    EXPECT_TRUE(HasModule(program.process_id(), system_oleacc)) << "the system's oleacc is not loaded for a client";
+    EXPECT_EQ(marked(), "") << "loaded for the first client";
     EXPECT_EQ(program.Close(), 0u);
 }
 
