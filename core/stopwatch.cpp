@@ -35,6 +35,11 @@ std::string CopiedReading(std::string_view reading) {
     return text;
 }
 
+std::string_view WholeSecondsOf(std::string_view reading) {
+    if (!reading.empty() && (reading.back() == '.' || reading.back() == ' ')) reading.remove_suffix(1);
+    return reading;
+}
+
 void Stopwatch::MarkStart() {
     start_time_ = Now();
     start_tick_ = platform_.TickCount();

@@ -51,6 +51,9 @@ ReadingText FormatReading(std::int64_t elapsed_ms);
 // The reading as it is copied: without its first '.'.
 std::string CopiedReading(std::string_view reading);
 
+// The reading's whole seconds: the reading without its marker.
+std::string_view WholeSecondsOf(std::string_view reading);
+
 class Stopwatch {
 public:
     Stopwatch(Platform& platform, ReadingPanel& panel) : platform_(platform), panel_(panel) {}

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/stopwatch.h"
 #include "core/texts.h"
 #include "shell/wide_text.h"
 
@@ -30,10 +31,10 @@ bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CH
 // to speak a Win32 program's UI Automation notifications; both speak the focus's name change.
 constexpr const wchar_t* kReadersIgnoringNotifications[] = {L"jhook.dll", L"dolwinhk.dll"};
 
-// The whole seconds of a caption, without its marker.
+// The whole seconds of a caption, in words.
 std::wstring Seconds(std::string_view caption) {
-    if (!caption.empty() && (caption.back() == '.' || caption.back() == ' ')) caption.remove_suffix(1);
-    return std::wstring(caption.begin(), caption.end()) + std::wstring(Wide(texts::kSecondsUtf16));
+    const std::string_view seconds = WholeSecondsOf(caption);
+    return std::wstring(seconds.begin(), seconds.end()) + std::wstring(Wide(texts::kSecondsUtf16));
 }
 
 }  // namespace

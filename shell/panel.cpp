@@ -22,12 +22,6 @@ bool WatchingLooksIdle() {
     return ::GetSysColor(COLOR_WINDOW) == ::GetSysColor(COLOR_BTNFACE);
 }
 
-// A caption without its marker, '.' or ' ' (FormatReading): its whole seconds.
-std::string_view WholeSeconds(std::string_view caption) {
-    if (!caption.empty() && (caption.back() == '.' || caption.back() == ' ')) caption.remove_suffix(1);
-    return caption;
-}
-
 struct PanelInk {
     COLORREF background, text;
 };
@@ -85,7 +79,7 @@ void Panel::set_color(Color color) {
 
 void Panel::set_caption(std::string_view caption) {
     if (caption == caption_) return;
-    const bool seconds_changed = WholeSeconds(caption) != WholeSeconds(caption_);
+    const bool seconds_changed = WholeSecondsOf(caption) != WholeSecondsOf(caption_);
     caption_.assign(caption);
     setting_text_ = true;
     ::SetWindowTextA(handle(), caption_.c_str());

@@ -27,6 +27,14 @@ TEST(CopiedReading, DropsOnlyTheFirstPeriod) {
     for (const auto& c : cases) EXPECT_EQ(CopiedReading(c.reading), c.copied) << c.reading;
 }
 
+TEST(WholeSecondsOf, DropsTheMarkerAlone) {
+    const struct {
+        const char* reading;
+        const char* seconds;
+    } cases[] = {{"0 ", "0"}, {"37.", "37"}, {"12", "12"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(WholeSecondsOf(c.reading), c.seconds) << c.reading;
+}
+
 TEST(ElapsedMilliseconds, IsTheTickCountsDifferenceAcrossItsWrap) {
     const struct {
         std::uint32_t start, now;

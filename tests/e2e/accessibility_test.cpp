@@ -331,7 +331,9 @@ TEST(Accessibility, NothingIsRaisedForTheFocusWhileItCountsAndEachEndEventNamesT
         // Before any client, the one way there is: the focus's name change. After it, where
         // the UI Automation notification is taken (10 1709 on), no event at all.
         const bool first = frozen == std::string("5.");
-        if (first) EXPECT_TRUE(WaitUntil([&] { return !log.changes().empty(); })) << "nothing raised at the end";
+        if (first) {
+            EXPECT_TRUE(WaitUntil([&] { return !log.changes().empty(); })) << "nothing raised at the end";
+        }
         // Once at most: a moment more brings no second one.
         EXPECT_TRUE(HoldsFor([&] { return log.changes().size() <= 1; }, Duration(1000))) << Describe(log.changes());
         const auto changes = log.changes();
@@ -341,7 +343,9 @@ TEST(Accessibility, NothingIsRaisedForTheFocusWhileItCountsAndEachEndEventNamesT
         EXPECT_EQ(changes[0].window, program.Form());
         EXPECT_EQ(changes[0].object, OBJID_CLIENT);
         EXPECT_EQ(changes[0].child, CHILDID_SELF);
-        if (first) EXPECT_EQ(changes[0].event, DWORD{EVENT_OBJECT_NAMECHANGE});
+        if (first) {
+            EXPECT_EQ(changes[0].event, DWORD{EVENT_OBJECT_NAMECHANGE});
+        }
         EXPECT_EQ(changes[0].name, ended) << Describe(changes);
     }
     EXPECT_EQ(program.Close(), 0u);

@@ -668,7 +668,7 @@ TEST_F(ClosingTest, ComIsLetGoAfterTheMessageLoopAndTheClosingFormAnswersNoMore)
         EXPECT_FALSE(::IsWindow(form_));
         // The form's WM_DESTROY and its windows' (the panel's among them).
         ASSERT_GE(answers_after_destroy_.size(), 2u);
-        for (const LRESULT answer : answers_after_destroy_) EXPECT_EQ(answer, 0) << "answered once closing";
+        for (const LRESULT late : answers_after_destroy_) EXPECT_EQ(late, 0) << "answered once closing";
         EXPECT_EQ(fake.co_initialized, 1) << "loaded again while closing";
         CloseForm();
         ASSERT_EQ(fake.uninitialized.size(), c.uninitialized) << "CoUninitialize for each success of CoInitialize";

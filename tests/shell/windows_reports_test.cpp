@@ -462,7 +462,9 @@ TEST_F(ReportedFormTest, StandsFlushAtTheCornerWhenShownAgainOrRestored) {
         if (c.way == Way::kProgramMinimised) ::ShowWindow(program, SW_MINIMIZE);
         if (c.way == Way::kFormMinimised) ::ShowWindow(window, SW_MINIMIZE);
         PumpFor(std::chrono::milliseconds(50));
-        if (c.work_area_moves) ASSERT_TRUE(desk.Change(support::WorkAreaBelowAndRightOf(kTopBar)));
+        if (c.work_area_moves) {
+            ASSERT_TRUE(desk.Change(support::WorkAreaBelowAndRightOf(kTopBar)));
+        }
         PumpFor(std::chrono::milliseconds(50));
 
         if (c.way == Way::kStartedMaximised || c.way == Way::kFormMinimised) ::ShowWindow(window, SW_RESTORE);
